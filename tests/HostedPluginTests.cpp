@@ -1,4 +1,6 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own plug-in hosting, as a host does.
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -60,10 +62,11 @@ std::unique_ptr<juce::AudioPluginFormat> MakeFormat (const juce::String& name)
    #else
     const juce::TemporaryFile emptyHome;
     emptyHome.getFile().createDirectory();
-    const juce::String home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-    setenv ("HOME", emptyHome.getFile().getFullPathName().toRawUTF8(), 1);
-    auto format = std::make_unique<juce::LV2PluginFormat>();
-    setenv ("HOME", home.toRawUTF8(), 1);
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    {
+        const ScopedHome home (emptyHome.getFile());
+        format = std::make_unique<juce::LV2PluginFormat>();
+    }
     emptyHome.getFile().deleteRecursively();
     return format;
    #endif
@@ -201,21 +204,6 @@ std::unique_ptr<juce::XmlElement> InstrumentSettings (const juce::MemoryBlock& h
     return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
 }
 
-// Frequency of the strongest component, from a windowed FFT.
-double StrongestFrequency (const std::vector<float>& signal, double sampleRate)
-{
-    constexpr int order = 15;
-    constexpr int size = 1 << order;
-    std::vector<float> data (2 * size, 0.0f);
-    std::copy (signal.end() - size, signal.end(), data.begin());
-
-    juce::dsp::WindowingFunction<float> window (size, juce::dsp::WindowingFunction<float>::hann, false);
-    window.multiplyWithWindowingTable (data.data(), size);
-    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data(), true);
-
-    const auto peak = std::max_element (data.begin() + 1, data.begin() + size / 2);
-    return (double) std::distance (data.begin(), peak) * sampleRate / size;
-}
 } // namespace
 
 TEST_P (HostedPlugin, ShowsItsNameAndNineParametersWithTheirDefaults)
@@ -294,8 +282,7 @@ TEST_P (HostedPlugin, NoteSoundsAtItsPitch)
     const auto sound = Render (*instance, midi, 80);
     instance->releaseResources();
 
-    const float peak = std::abs (*std::max_element (sound.begin(), sound.end(), [] (float a, float b)
-                                                    { return std::abs (a) < std::abs (b); }));
+    const float peak = PeakLevel (sound);
     EXPECT_GT (peak, 0.05f);
     EXPECT_LE (peak, 4.0f);
     EXPECT_NEAR (StrongestFrequency (sound, HostRate), 110.0, 2.0);

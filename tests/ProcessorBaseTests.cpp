@@ -1,5 +1,6 @@
 #include "AudioProcessorVelmora.h"
 #include "InstrumentParameters.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,6 @@ namespace
 {
 using Attributes = std::vector<std::pair<juce::String, juce::String>>;
 
-constexpr juce::uint32 Marker = 0x21324356;
 constexpr int TestRate = 48000;
 
 // AudioParameterFloat hides the host-facing value calls; hosts reach them through the base class.
@@ -115,20 +115,6 @@ juce::MemoryBlock Save (TestProcessor& processor)
 void Load (TestProcessor& processor, const juce::MemoryBlock& blob)
 {
     processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-}
-
-// The blob layout built by hand, so that any text (or a wrong length) can be wrapped.
-juce::MemoryBlock Wrap (const juce::String& text, juce::uint32 marker = Marker, int lengthAdjust = 0)
-{
-    juce::MemoryBlock blob;
-    {
-        juce::MemoryOutputStream out (blob, false);
-        out.writeInt (static_cast<int> (marker));
-        out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()) + lengthAdjust);
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte (0);
-    }
-    return blob;
 }
 
 juce::MemoryBlock Encode (const juce::XmlElement& element)
@@ -714,7 +700,7 @@ TEST (ProcessorBaseState, LoadRules)
         SetHostValue (processor.Parameters.CutoffParameter, keptCutoff);
         const auto others = HostValue (processor.Parameters.TuningParameter);
 
-        Load (processor, Wrap (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ") + c.Xml));
+        Load (processor, SavedStateBlob (std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ") + c.Xml));
 
         EXPECT_NEAR (HostValue (processor.Parameters.VolumeParameter), c.Volume, 1.0e-6f) << c.Xml;
         EXPECT_NEAR (HostValue (processor.Parameters.CutoffParameter), c.Cutoff, 1.0e-6f) << c.Xml;
@@ -726,8 +712,8 @@ TEST (ProcessorBaseState, LoadRules)
 TEST (ProcessorBaseState, UnknownAttributesSurviveInNameOrderAndEmptyOnesDoNot)
 {
     TestProcessor processor;
-    Load (processor, Wrap ("<settings zebra=\"z\" volume=\"0.25\" aardvark=\"a\" empty=\"\" Mixed=\"M\" "
-                           "plugin=\"Other\" pluginversion=\"1\" daw=\"Elsewhere\"/>"));
+    Load (processor, SavedStateBlob ("<settings zebra=\"z\" volume=\"0.25\" aardvark=\"a\" empty=\"\" Mixed=\"M\" "
+                                     "plugin=\"Other\" pluginversion=\"1\" daw=\"Elsewhere\"/>"));
 
     const auto& loaded = processor.GetStateAttributes();
     EXPECT_EQ (loaded.at ("volume"), "0.25");
@@ -756,8 +742,8 @@ TEST (ProcessorBaseState, UnknownAttributesSurviveInNameOrderAndEmptyOnesDoNot)
 
 TEST (ProcessorBaseState, BadBlobsChangeNothing)
 {
-    const juce::String goodText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <settings volume=\"0.1\" cutoff=\"0.9\"/>";
-    const auto good = Wrap (goodText);
+    const std::string goodText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <settings volume=\"0.1\" cutoff=\"0.9\"/>";
+    const auto good = SavedStateBlob (goodText);
 
     auto withByte = [] (juce::MemoryBlock blob, size_t index, char value) { blob[index] = value; return blob; };
     auto truncated = [] (const juce::MemoryBlock& blob, size_t size) { return juce::MemoryBlock (blob.getData(), size); };
@@ -768,20 +754,20 @@ TEST (ProcessorBaseState, BadBlobsChangeNothing)
         { "8 bytes", truncated (good, 8) },
         { "wrong marker", withByte (good, 0, 'X') },
         { "truncated text", truncated (good, good.getSize() / 2) },
-        { "truncated after the attribute", truncated (good, 8 + static_cast<size_t> (goodText.indexOf ("/>"))) },
-        { "cut inside a value", truncated (good, 8 + static_cast<size_t> (goodText.indexOf ("0.9") + 2)) },
-        { "length shorter than the text", Wrap (goodText, Marker, -3) },
-        { "children without the closing tag", Wrap ("<settings volume=\"0.1\"><child/>") },
-        { "zero length", Wrap (goodText, Marker, -static_cast<int> (goodText.getNumBytesAsUTF8())) },
-        { "negative length", Wrap (goodText, Marker, -static_cast<int> (goodText.getNumBytesAsUTF8()) - 5) },
+        { "truncated after the attribute", truncated (good, 8 + goodText.find ("/>")) },
+        { "cut inside a value", truncated (good, 8 + goodText.find ("0.9") + 2) },
+        { "length shorter than the text", SavedStateBlob (goodText, SavedStateMarker, -3) },
+        { "children without the closing tag", SavedStateBlob ("<settings volume=\"0.1\"><child/>") },
+        { "zero length", SavedStateBlob (goodText, SavedStateMarker, -static_cast<int> (goodText.size())) },
+        { "negative length", SavedStateBlob (goodText, SavedStateMarker, -static_cast<int> (goodText.size()) - 5) },
         { "length with the top bit set", withByte (good, 7, '\x80') },
-        { "unparsable", Wrap ("this is not xml <settings volume=\"0.1\"/>") },
-        { "another root", Wrap ("<preset volume=\"0.1\" cutoff=\"0.9\"/>") },
-        { "settings as a child", Wrap ("<root><settings volume=\"0.1\"/></root>") },
+        { "unparsable", SavedStateBlob ("this is not xml <settings volume=\"0.1\"/>") },
+        { "another root", SavedStateBlob ("<preset volume=\"0.1\" cutoff=\"0.9\"/>") },
+        { "settings as a child", SavedStateBlob ("<root><settings volume=\"0.1\"/></root>") },
     };
 
     TestProcessor processor;
-    Load (processor, Wrap ("<settings volume=\"0.3\" keepme=\"yes\"/>"));
+    Load (processor, SavedStateBlob ("<settings volume=\"0.3\" keepme=\"yes\"/>"));
     const auto values = processor.Values();
     const auto store = processor.GetStateAttributes();
     const auto saved = Save (processor);

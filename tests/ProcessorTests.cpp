@@ -1,6 +1,7 @@
 #include "AudioChecks.h"
 #include "AllocationCounter.h"
 #include "PluginProcessor.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,20 +29,6 @@ std::unique_ptr<GorlanAudioProcessor> MakeProcessor (juce::int64 seed = 7)
     auto processor = std::make_unique<GorlanAudioProcessor>();
     processor->SeedVoices (seed);
     return processor;
-}
-
-Layout MakeLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
-{
-    Layout layout;
-    layout.inputBuses.add (input);
-    layout.outputBuses.add (output);
-    return layout;
-}
-
-void PrepareAsHost (GorlanAudioProcessor& processor, double rate = HostRate, int blockSize = BlockSize)
-{
-    processor.setRateAndBufferSizeDetails (rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
 }
 
 int BufferChannels (const GorlanAudioProcessor& processor)
@@ -135,26 +122,6 @@ TimedEvent At (int position, const juce::MidiMessage& message)
 {
     const auto* data = message.getRawData();
     return { position, { data, data + message.getRawDataSize() } };
-}
-
-float PeakLevel (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
-{
-    float peak = 0;
-
-    for (int i = start; i < end; ++i)
-        peak = std::max (peak, std::abs (buffer.getSample (channel, i)));
-
-    return peak;
-}
-
-float LargestDifference (const juce::AudioBuffer<float>& buffer, int first, int second)
-{
-    float largest = 0;
-
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        largest = std::max (largest, std::abs (buffer.getSample (first, i) - buffer.getSample (second, i)));
-
-    return largest;
 }
 
 void ExpectSameAudio (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual, int offset = 0)

@@ -4,6 +4,7 @@
 #include "AudioChecks.h"
 #include "AllocationCounter.h"
 #include "PluginProcessor.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +38,6 @@ constexpr float Infinity = std::numeric_limits<float>::infinity();
 
 const double hostRates[] = { 8000, 22050, 44100, 48000, 96000, 192000 };
 
-Layout MakeLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
-{
-    Layout layout;
-    layout.inputBuses.add (input);
-    layout.outputBuses.add (output);
-    return layout;
-}
-
 struct NamedLayout
 {
     const char* Name;
@@ -69,8 +62,7 @@ std::unique_ptr<GorlanAudioProcessor> MakePrepared (double rate, int maximumBloc
     auto processor = std::make_unique<GorlanAudioProcessor>();
     processor->SeedVoices (11);
     EXPECT_TRUE (processor->setBusesLayout (layout));
-    processor->setRateAndBufferSizeDetails (rate, maximumBlock);
-    processor->prepareToPlay (rate, maximumBlock);
+    PrepareAsHost (*processor, rate, maximumBlock);
     return processor;
 }
 
@@ -85,15 +77,6 @@ void FillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
-}
-
-// Index of the first sample that is NaN or infinite, or -1.
-float Peak (const juce::AudioBuffer<float>& buffer)
-{
-    float peak = 0;
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        peak = std::max (peak, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
-    return peak;
 }
 
 // The host's way of setting a parameter: the normalised value, no notification.
@@ -222,7 +205,7 @@ TEST (ReliabilityRealTime, BlocksAllocateAndFreeNothingFromTheFirstOnAtEveryLeng
         ASSERT_EQ (deallocations, 0u) << "block " << i << " of " << script[i].Length << " samples";
     }
 
-    EXPECT_GT (Peak (storage), 0.0f) << "the script must have made some sound";
+    EXPECT_GT (PeakLevel (storage), 0.0f) << "the script must have made some sound";
 }
 
 //==============================================================================
@@ -251,7 +234,7 @@ void ExpectFiniteBlocks (GorlanAudioProcessor& processor, const std::vector<int>
         processor.processBlock (buffer, midi);
 
         ASSERT_EQ (FirstNonFinite (buffer), -1) << where << ", block of " << length << " samples";
-        peak = std::max (peak, Peak (buffer));
+        peak = std::max (peak, PeakLevel (buffer));
         ++block;
     }
 
@@ -413,17 +396,6 @@ TEST (ReliabilityHostile, OddRatesAndBlockSizesFromThePreparationStillGiveFinite
         }
 }
 
-// The framework's blob: marker, little-endian length of the text with its zero byte, text, zero byte.
-juce::MemoryBlock StateBlob (const std::string& text)
-{
-    const auto length = (juce::uint32) text.size() + 1;
-    const char header[] = { 'V', 'C', '2', '!', (char) (length & 0xff), (char) ((length >> 8) & 0xff),
-                            (char) ((length >> 16) & 0xff), (char) (length >> 24) };
-    juce::MemoryBlock blob (header, sizeof (header));
-    blob.append (text.c_str(), text.size() + 1);
-    return blob;
-}
-
 // Loads in a child process, so that a load that never returns, or crashes, fails the test instead
 // of stalling or ending the suite. True when the load returned in time and left "volume" as it was.
 bool LoadReturnsAndChangesNothing (const juce::MemoryBlock& blob, int seconds)
@@ -457,6 +429,9 @@ bool LoadReturnsAndChangesNothing (const juce::MemoryBlock& blob, int seconds)
     return processor.VolumeParameter->getValue() == volume;
    #endif
 }
+
+// As the state fuzzer frames its inputs, where these came from.
+constexpr int CountingTheZeroByte = 1;
 
 struct HostileState
 {
@@ -506,7 +481,7 @@ std::vector<HostileState> StatesTheXmlReaderMishandles()
 TEST (ReliabilityHostile, StatesTheXmlReaderMishandlesReturnAndLoadNothing)
 {
     for (const auto& state : StatesTheXmlReaderMishandles())
-        EXPECT_TRUE (LoadReturnsAndChangesNothing (StateBlob (state.Text), 10)) << state.Name;
+        EXPECT_TRUE (LoadReturnsAndChangesNothing (SavedStateBlob (state.Text, SavedStateMarker, CountingTheZeroByte), 10)) << state.Name;
 }
 
 TEST (ReliabilityHostile, PlainStatesWithReferencesCommentsAndAnyCharacterStillLoad)
@@ -520,7 +495,7 @@ TEST (ReliabilityHostile, PlainStatesWithReferencesCommentsAndAnyCharacterStillL
     for (const auto& text : texts)
     {
         GorlanAudioProcessor processor;
-        const auto blob = StateBlob (text);
+        const auto blob = SavedStateBlob (text);
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
         EXPECT_NEAR (processor.VolumeParameter->getValue(), 0.9f, 1e-6f) << text;
     }
@@ -539,7 +514,7 @@ TEST (ReliabilityHostile, ValuesWithHugeExponentsLoadAsTheNearestEnd)
     for (const auto& [text, expected] : cases)
     {
         GorlanAudioProcessor processor;
-        const auto blob = StateBlob (std::string ("<settings cutoff=\"") + text + "\"/>");
+        const auto blob = SavedStateBlob (std::string ("<settings cutoff=\"") + text + "\"/>");
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
         EXPECT_NEAR (processor.CutoffParameter->getValue(), expected, 1e-6f) << text;
     }
@@ -567,7 +542,7 @@ TEST (ReliabilityFloods, HundredAndTwentyEightNoteOnsInOneBlockAdmitOnlyTheHeldK
         EXPECT_EQ (CountNoteOns (ons), limit) << "chord " << chord;
         EXPECT_EQ (CountHeldKeys (*processor), limit) << "chord " << chord;
         EXPECT_EQ (FirstNonFinite (buffer), -1) << "chord " << chord;
-        EXPECT_GT (Peak (buffer), 0.0f) << "chord " << chord;
+        EXPECT_GT (PeakLevel (buffer), 0.0f) << "chord " << chord;
 
         processor->processBlock (buffer, offs);
         EXPECT_EQ (offs.getNumEvents(), 128) << "every note-off passes";

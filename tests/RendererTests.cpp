@@ -1,10 +1,11 @@
 // Runs the built gorlan-render as a child process on MIDI files written here and checks
 // the files it leaves behind.
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -141,32 +142,14 @@ WavFile readWav (const juce::File& file)
 // The strongest frequency of the mono mix between two times, to a small fraction of a hertz.
 double dominantFrequency (const WavFile& wav, double fromSeconds, double toSeconds)
 {
-    constexpr int order = 17;
-    constexpr int size = 1 << order;
     const auto from = (int) (fromSeconds * wav.sampleRate);
-    const auto length = juce::jmin ((int) ((toSeconds - fromSeconds) * wav.sampleRate), size, wav.audio.getNumSamples() - from);
-    std::vector<float> data ((size_t) size * 2, 0.0f);
+    const auto length = juce::jmin ((int) ((toSeconds - fromSeconds) * wav.sampleRate), wav.audio.getNumSamples() - from);
+    std::vector<float> mix ((size_t) length);
 
     for (int i = 0; i < length; ++i)
-    {
-        const auto window = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) (length - 1));
-        data[(size_t) i] = window * 0.5f * (wav.audio.getSample (0, from + i) + wav.audio.getSample (1, from + i));
-    }
+        mix[(size_t) i] = 0.5f * (wav.audio.getSample (0, from + i) + wav.audio.getSample (1, from + i));
 
-    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data(), true);
-    const auto peak = (int) std::distance (data.begin(), std::max_element (data.begin() + 1, data.begin() + size / 2));
-    const double left = std::log (data[(size_t) peak - 1]), centre = std::log (data[(size_t) peak]),
-                 right = std::log (data[(size_t) peak + 1]);
-    const double offset = 0.5 * (left - right) / (left - 2.0 * centre + right);
-    return (peak + offset) * wav.sampleRate / size;
-}
-
-float peakBetween (const WavFile& wav, int fromSample, int toSample)
-{
-    float peak = 0.0f;
-    for (int c = 0; c < wav.channels; ++c)
-        peak = juce::jmax (peak, wav.audio.getMagnitude (c, fromSample, toSample - fromSample));
-    return peak;
+    return StrongestFrequency (mix, wav.sampleRate);
 }
 
 std::map<juce::String, double> savedParameters (const juce::File& stateFile)
@@ -292,7 +275,7 @@ TEST_F (RendererTest, WritesTheRequestedSampleFormat)
         EXPECT_EQ (wav.isFloat, format.isFloat);
         EXPECT_EQ (wav.sampleRate, 48000.0);
         EXPECT_EQ (wav.audio.getNumSamples(), 24000);
-        EXPECT_GT (peakBetween (wav, 0, 24000), 0.01f);
+        EXPECT_GT (PeakLevelBetween (wav.audio, 0, 24000), 0.01f);
     }
 }
 
@@ -320,19 +303,8 @@ TEST_P (RendererFormatTest, NotesSoundAtTheirPitch)
 // Frequencies of successive cycles of the left channel, from interpolated upward zero crossings.
 std::vector<double> cycleFrequencies (const WavFile& wav, double fromSeconds, double toSeconds)
 {
-    std::vector<double> crossings, frequencies;
-
-    for (auto i = (int) (fromSeconds * wav.sampleRate); i < (int) (toSeconds * wav.sampleRate); ++i)
-    {
-        const auto before = wav.audio.getSample (0, i - 1), after = wav.audio.getSample (0, i);
-        if (before < 0.0f && after >= 0.0f)
-            crossings.push_back ((double) (i - 1) + (double) (before / (before - after)));
-    }
-
-    for (size_t i = 1; i < crossings.size(); ++i)
-        frequencies.push_back (wav.sampleRate / (crossings[i] - crossings[i - 1]));
-
-    return frequencies;
+    const auto from = (int) (fromSeconds * wav.sampleRate) - 1, to = (int) (toSeconds * wav.sampleRate);
+    return CycleFrequencies (wav.audio.getReadPointer (0, from), to - from, wav.sampleRate);
 }
 
 // The modulation wheel reaches the plug-in (a VST3 host sends it through parameters) and
@@ -371,8 +343,8 @@ TEST_P (RendererFormatTest, RendersTheReleaseTailUntilSilence)
     const int length = wav.audio.getNumSamples();
     ASSERT_GT (length, noteEnd + 480);
     EXPECT_LT (length, noteEnd + 30 * 48000);
-    EXPECT_GT (peakBetween (wav, noteEnd, noteEnd + 480), 1.0e-3f) << "the release is heard";
-    EXPECT_LT (peakBetween (wav, length - 48, length), 3.2e-6f) << "the last millisecond is below -110 dBFS";
+    EXPECT_GT (PeakLevelBetween (wav.audio, noteEnd, noteEnd + 480), 1.0e-3f) << "the release is heard";
+    EXPECT_LT (PeakLevelBetween (wav.audio, length - 48, length), 3.2e-6f) << "the last millisecond is below -110 dBFS";
 
     const auto cut = renderWithPlugin ({ "@tail.mid", "-o", "@cut.wav", "--max-tail", "0.005" });
     ASSERT_EQ (cut.exitCode, 0) << cut.output;
@@ -471,15 +443,11 @@ TEST_F (RendererTest, LoadsTheLv2BundleAskedForWithACopyInstalled)
     ASSERT_TRUE (bundle.copyDirectoryTo (home.getChildFile (".lv2").getChildFile (bundle.getFileName())));
     writeSingleNote (file ("note.mid"), 57, 0.5);
 
-    const char* previousHome = std::getenv ("HOME");
-    const std::string savedHome (previousHome != nullptr ? previousHome : "");
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    const auto run = render ({ "@note.mid", "-o", "@note.wav", "--max-tail", "0", "--plugin", bundle.getFullPathName() });
-
-    if (previousHome != nullptr)
-        ::setenv ("HOME", savedHome.c_str(), 1);
-    else
-        ::unsetenv ("HOME");
+    RenderRun run;
+    {
+        const ScopedHome installedCopy (home);
+        run = render ({ "@note.mid", "-o", "@note.wav", "--max-tail", "0", "--plugin", bundle.getFullPathName() });
+    }
 
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_EQ (readWav (file ("note.wav")).audio.getNumSamples(), 12000);

@@ -9,6 +9,7 @@
 
 #include "AllocationCounter.h"
 #include "SineWaveVoice.h"
+#include "TestSupport.h"
 
 namespace
 {
@@ -121,35 +122,6 @@ private:
     juce::MidiBuffer Pending;
 };
 
-// Frequency from the rising zero crossings, each placed by linear interpolation.
-double MeasureFrequency (const std::vector<float>& samples, double sampleRate)
-{
-    double first = -1, last = -1;
-    int crossings = 0;
-
-    for (size_t i = 1; i < samples.size(); ++i)
-    {
-        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
-        {
-            const double position = double (i - 1) + samples[i - 1] / double (samples[i - 1] - samples[i]);
-            if (crossings == 0)
-                first = position;
-            last = position;
-            ++crossings;
-        }
-    }
-
-    return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (last - first);
-}
-
-float PeakOf (const std::vector<float>& samples, size_t from = 0)
-{
-    float peak = 0;
-    for (size_t i = from; i < samples.size(); ++i)
-        peak = std::max (peak, std::abs (samples[i]));
-    return peak;
-}
-
 double Rms (const std::vector<float>& samples, size_t from = 0)
 {
     double sum = 0;
@@ -183,7 +155,7 @@ TEST_P (VoicePitch, FundamentalFollowsNoteTuningAndWheel)
     out.erase (out.begin(), out.begin() + rig.Samples (0.02));
 
     const double expected = NoteHz (c.Note, c.Tuning) * WheelRatio (c.Wheel);
-    EXPECT_NEAR (MeasureFrequency (out, rig.Rate), expected, expected * 1e-4);
+    EXPECT_NEAR (ZeroCrossingFrequency (out, rig.Rate), expected, expected * 1e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P (Notes, VoicePitch, testing::Values (
@@ -207,7 +179,7 @@ TEST (VoicePitchWheel, MovingTheWheelRetunesASoundingNote)
     out.erase (out.begin(), out.begin() + rig.Samples (0.01));
 
     const double expected = 440.0 * WheelRatio (16383);
-    EXPECT_NEAR (MeasureFrequency (out, rig.Rate), expected, expected * 1e-4);
+    EXPECT_NEAR (ZeroCrossingFrequency (out, rig.Rate), expected, expected * 1e-4);
 }
 
 TEST (VoicePitchWheel, BendFollowsTheFourteenBitPosition)
@@ -383,7 +355,7 @@ TEST (VoiceAmpEnvelope, OutputPeaksAtHalfVelocityPlusHalf)
         const auto out = rig.Render (rig.Samples (0.003 + 2.0 / 440.0));
 
         const float expected = 0.5f * (float (velocity) / 127.0f) + 0.5f;
-        EXPECT_NEAR (PeakOf (out, (size_t) rig.Samples (0.003)), expected, expected * 0.01) << velocity;
+        EXPECT_NEAR (PeakLevel (out, (size_t) rig.Samples (0.003)), expected, expected * 0.01) << velocity;
     }
 }
 
@@ -457,7 +429,7 @@ TEST (VoiceAmpEnvelope, VoiceFreesItselfAtOneTenThousandthWhileTheKeyIsHeld)
     // The later note-off finds no voice, and the freed voice adds nothing any more.
     rig.NoteOff (60);
     const auto after = rig.Render (256);
-    EXPECT_EQ (PeakOf (after), 0.0f);
+    EXPECT_EQ (PeakLevel (after), 0.0f);
     EXPECT_EQ (rig.CountActiveVoices(), 0);
 }
 
@@ -670,9 +642,9 @@ TEST (VoiceWaveformRendering, WaveformIsReadAgainEachBlockForSoundingNotes)
     rig.Params.Waveform = 3;
     const auto triangle = rig.Render (rig.Samples (0.005));
 
-    EXPECT_NEAR (PeakOf (sine, (size_t) rig.Samples (0.005)), envelope, 0.01);
-    EXPECT_NEAR (PeakOf (rounded, 512) / envelope, Atan100, 0.05);
-    EXPECT_NEAR (PeakOf (triangle, 512) / envelope, 0.75, 0.03);
+    EXPECT_NEAR (PeakLevel (sine, (size_t) rig.Samples (0.005)), envelope, 0.01);
+    EXPECT_NEAR (PeakLevel (rounded, 512) / envelope, Atan100, 0.05);
+    EXPECT_NEAR (PeakLevel (triangle, 512) / envelope, 0.75, 0.03);
 }
 
 TEST (VoiceWaveformRendering, SaturatedSquareIsSilent)
@@ -683,7 +655,7 @@ TEST (VoiceWaveformRendering, SaturatedSquareIsSilent)
         rig.Params.Waveform = 2;
         rig.Params.PulseWidth.Target = width;
         rig.NoteOn (69);
-        EXPECT_EQ (PeakOf (rig.Render (2048)), 0.0f) << width;
+        EXPECT_EQ (PeakLevel (rig.Render (2048)), 0.0f) << width;
     }
 }
 
@@ -912,7 +884,7 @@ TEST (VoiceLifecycle, StopWithoutTailOffFreesAtOnce)
 
     EXPECT_FALSE (rig.Voice().isVoiceActive());
     EXPECT_FALSE (rig.Voice().IsNoteActive());
-    EXPECT_EQ (PeakOf (rig.Render (64)), 0.0f);
+    EXPECT_EQ (PeakLevel (rig.Render (64)), 0.0f);
 }
 
 TEST (VoiceLifecycle, VoiceWithoutParametersIgnoresNotesAndStaysFree)
