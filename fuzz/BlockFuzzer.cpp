@@ -1,12 +1,14 @@
 // Plays a byte stream to the processor as a host would: preparations at odd rates, layout
 // changes, blocks of any size with MIDI, parameter values including NaN and infinities,
-// releases and state round trips. Once prepared, every output sample must be finite.
+// releases and state round trips. Once prepared, every output sample must be finite; the MIDI
+// a block lets through must follow the held-key rule.
 //
 // Stream: a sequence of steps, each an opcode byte (modulo the step count) and its operands.
 // A "table or raw" operand is one byte indexing a table; an index past the table reads
 // the raw little-endian value from the next bytes.
 
 #include "FuzzSupport.h"
+#include "HeldNoteRule.h"
 
 #include <algorithm>
 #include <limits>
@@ -172,13 +174,39 @@ private:
             midi.addEvent (message, position);
         }
 
-        const int eventsIn = midi.getNumEvents();
+        const juce::MidiBuffer arriving (midi);
+        const int heldKeys = CountHeldKeys();
         Processor.processBlock (buffer, midi);
         SamplesLeft -= numSamples;
 
-        Check (midi.getNumEvents() <= eventsIn, "the block's MIDI gained events");
+        CheckPassingEvents (arriving, heldKeys, numSamples, midi);
         if (Prepared)
             CheckFinite (buffer);
+    }
+
+    int CountHeldKeys() const
+    {
+        const auto& synth = Processor.GetSynthesiser();
+        int held = 0;
+
+        for (int i = 0; i < synth.getNumVoices(); ++i)
+            held += synth.getVoice (i)->isKeyDown() ? 1 : 0;
+
+        return held;
+    }
+
+    // Before the first preparation, and in an empty block, the MIDI comes back as it went.
+    void CheckPassingEvents (const juce::MidiBuffer& arriving, int heldKeys, int numSamples, const juce::MidiBuffer& passed) const
+    {
+        if (! Prepared || numSamples == 0)
+        {
+            Check (BytesOfEvents (passed) == BytesOfEvents (arriving), "a block that renders nothing changed its MIDI");
+            return;
+        }
+
+        const int limit = Processor.GetVoiceParameters().Chord == 0 ? 1 : 8;
+        Check (BytesOfEvents (passed) == EventsPassingTheHeldKeyLimit (arriving, heldKeys, limit),
+               "the events let through broke the held-key limit");
     }
 
     static void CheckFinite (const juce::AudioBuffer<float>& buffer)

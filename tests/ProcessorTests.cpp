@@ -383,13 +383,28 @@ TEST (GorlanProcessor, ChannelsAddedAfterTheFirstPreparationAreRenderedWithoutTh
     EXPECT_EQ (processor->GetDcFilterChannels(), 2);
     EXPECT_GE (processor->GetOversamplerChannels(), 4);
 
+    // Sine1 takes no boost, and the first block settles the volume: from then on each channel is
+    // the same rendered voices times one gain, high-passed on the first two channels only.
+    SetChoice (*processor->WaveformParameter, 4, WaveformSteps);
     Process (*processor);
     const auto sound = Process (*processor, { { NoteOn (57), 0 } }, 4 * BlockSize);
     ASSERT_EQ (sound.getNumChannels(), 4);
     EXPECT_TRUE (AllFinite (sound));
 
-    for (int channel = 0; channel < 4; ++channel)
-        EXPECT_GT (PeakLevel (sound, channel, 0, sound.getNumSamples()), 0.01f) << "channel " << channel;
+    for (int added = 2; added < 4; ++added)
+    {
+        SCOPED_TRACE (added);
+        const int prepared = added - 2;
+        const auto highPassed = HighPassedAt20Hz (sound, added, HostRate);
+        double largestError = 0;
+
+        for (int i = 0; i < sound.getNumSamples(); ++i)
+            largestError = std::max (largestError, std::abs (sound.getSample (prepared, i) - highPassed[(size_t) i]));
+
+        EXPECT_GT (PeakLevel (sound, added, 0, sound.getNumSamples()), 0.01f);
+        EXPECT_LT (largestError, 1e-5);
+        EXPECT_GT (LargestDifference (sound, prepared, added), 0.01f);
+    }
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 
 #include "AudioChecks.h"
 #include "AllocationCounter.h"
+#include "HeldNoteRule.h"
 #include "PluginProcessor.h"
 #include "TestSupport.h"
 
@@ -563,13 +564,14 @@ TEST (ReliabilityFloods, TenThousandRandomEventsInOneBlockAndSpreadOverMany)
         for (int i = 0; i < events; ++i)
             midi.addEvent (RandomEvent (random), random.nextInt (std::max (1, length)));
 
-        const int eventsIn = midi.getNumEvents();
+        // An empty block renders nothing and leaves its MIDI as it came.
+        const auto expected = length > 0 ? EventsPassingTheHeldKeyLimit (midi, CountHeldKeys (*processor), NumVoices)
+                                         : BytesOfEvents (midi);
         juce::AudioBuffer<float> buffer (2, length);
         FillWithNoise (buffer, random);
         processor->processBlock (buffer, midi);
 
-        EXPECT_LE (midi.getNumEvents(), eventsIn);
-        EXPECT_LE (CountHeldKeys (*processor), NumVoices);
+        EXPECT_TRUE (BytesOfEvents (midi) == expected) << events << " events in " << length << " samples";
         EXPECT_EQ (FirstNonFinite (buffer), -1) << events << " events in " << length << " samples";
     };
 

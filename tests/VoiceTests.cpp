@@ -188,16 +188,17 @@ TEST (VoicePitchWheel, BendFollowsTheFourteenBitPosition)
     rig.NoteOn (60);
     rig.Render (16);
 
-    for (int position : { 0, 4096, 8192, 12288, 16383 })
-    {
-        rig.PitchWheel (position);
-        rig.Render (16);
-        EXPECT_DOUBLE_EQ (rig.Voice().GetPitchBend(), WheelRatio (position)) << position;
-    }
+    // Two semitones either way, 4096 steps to the semitone, centred on 8192.
+    const struct { int Position; double Semitones; } cases[] = {
+        { 0, -2.0 }, { 4096, -1.0 }, { 8192, 0.0 }, { 12288, 1.0 }, { 16383, 8191.0 / 4096.0 },
+    };
 
-    EXPECT_NEAR (WheelRatio (0), 0.8909, 1e-4);
-    EXPECT_NEAR (WheelRatio (16383), 1.1224, 1e-4);
-    EXPECT_EQ (WheelRatio (8192), 1.0);
+    for (const auto& c : cases)
+    {
+        rig.PitchWheel (c.Position);
+        rig.Render (16);
+        EXPECT_NEAR (rig.Voice().GetPitchBend(), std::pow (2.0, c.Semitones / 12.0), 1e-12) << c.Position;
+    }
 }
 
 //==============================================================================
