@@ -13,6 +13,8 @@ packages=(build-essential cmake ninja-build pkg-config dpkg-dev ccache
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
   libxrandr-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # vectorised transcendental functions; synthv1 is the benchmark's peer instrument
+  libsleef-dev synthv1-lv2
   xvfb xauth x11-apps imagemagick
   # clang with its sanitizer and libFuzzer runtimes; llvm brings llvm-symbolizer for readable reports
   clang libclang-rt-dev llvm)

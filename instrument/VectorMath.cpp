@@ -1,0 +1,94 @@
+#include "VectorMath.h"
+
+#include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #include <sleef.h>
+ #define GORLAN_VECTOR_MATH_SLEEF 1
+#endif
+
+namespace VectorMath
+{
+namespace
+{
+#if GORLAN_VECTOR_MATH_SLEEF
+// Whole vectors straight from the arrays; the last partial one through a padded copy.
+template <typename Lanes>
+void Apply (Lanes function, const float* x, float* out, int n) noexcept
+{
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (out + i, function (_mm_loadu_ps (x + i)));
+
+    if (i == n)
+        return;
+
+    alignas (16) float tail[4] = {};
+
+    for (int j = i; j < n; ++j)
+        tail[j - i] = x[j];
+
+    _mm_store_ps (tail, function (_mm_load_ps (tail)));
+
+    for (int j = i; j < n; ++j)
+        out[j] = tail[j - i];
+}
+#else
+template <typename Function>
+void Apply (Function function, const float* x, float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = function (x[i]);
+}
+#endif
+} // namespace
+
+#if GORLAN_VECTOR_MATH_SLEEF
+void Sin (const float* x, float* out, int n) noexcept  { Apply (Sleef_sinf4_u35, x, out, n); }
+void Cos (const float* x, float* out, int n) noexcept  { Apply (Sleef_cosf4_u35, x, out, n); }
+void Tan (const float* x, float* out, int n) noexcept  { Apply (Sleef_tanf4_u35, x, out, n); }
+void Atan (const float* x, float* out, int n) noexcept { Apply (Sleef_atanf4_u35, x, out, n); }
+void Exp (const float* x, float* out, int n) noexcept  { Apply (Sleef_expf4_u10, x, out, n); }
+#else
+void Sin (const float* x, float* out, int n) noexcept  { Apply ([] (float v) { return std::sin (v); }, x, out, n); }
+void Cos (const float* x, float* out, int n) noexcept  { Apply ([] (float v) { return std::cos (v); }, x, out, n); }
+void Tan (const float* x, float* out, int n) noexcept  { Apply ([] (float v) { return std::tan (v); }, x, out, n); }
+void Atan (const float* x, float* out, int n) noexcept { Apply ([] (float v) { return std::atan (v); }, x, out, n); }
+void Exp (const float* x, float* out, int n) noexcept  { Apply ([] (float v) { return std::exp (v); }, x, out, n); }
+#endif
+
+void TanOfAngle (const double* angle, float* out, int n) noexcept
+{
+    constexpr double QuarterPi = 0.78539816339744830962;
+    constexpr double HalfPi = 1.57079632679489661923;
+
+    for (int i = 0; i < n; ++i)
+        out[i] = (float) (angle[i] > QuarterPi ? HalfPi - angle[i] : angle[i]);
+
+    Tan (out, out, n);
+
+    for (int i = 0; i < n; ++i)
+        if (angle[i] > QuarterPi)
+            out[i] = 1.0f / out[i];
+}
+
+void ReduceToOneCycle (const float* x, float* out, int n) noexcept
+{
+    // 2π in two parts, the second what a double misses; adding the shift and taking it away
+    // again rounds to the nearest whole number.
+    constexpr double TwoPiHigh = 6.28318530717958623200;
+    constexpr double TwoPiLow = 2.44929359829470635445e-16;
+    constexpr double InverseTwoPi = 0.15915494309189533577;
+    constexpr double RoundingShift = 6755399441055744.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto v = (double) x[i];
+        const double k = (v * InverseTwoPi + RoundingShift) - RoundingShift;
+        out[i] = (float) ((v - k * TwoPiHigh) - k * TwoPiLow);
+    }
+}
+
+} // namespace VectorMath
