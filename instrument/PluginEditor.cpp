@@ -81,10 +81,28 @@ void GorlanAudioProcessorEditor::updateAllParameters()
         GetKnob (index).setValue (parameters[static_cast<size_t> (index)]->get(), juce::dontSendNotification);
 }
 
-void GorlanAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
+juce::AudioParameterFloatVelmora* GorlanAudioProcessorEditor::BoundParameter (juce::Slider* slider)
 {
     auto* knob = dynamic_cast<ParameterSlider*> (slider);
+    return knob != nullptr ? knob->Parameter : nullptr;
+}
 
-    if (knob != nullptr && knob->Parameter != nullptr)
-        knob->Parameter->setValueNotifyingHost (static_cast<float> (knob->getValue()));
+void GorlanAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
+{
+    if (auto* parameter = BoundParameter (slider))
+        parameter->setValueNotifyingHost (static_cast<float> (slider->getValue()));
+}
+
+// Hosts record touch and latch automation, and group undo steps, only inside a gesture.
+// The slider reports drags, double-click and Ctrl-click resets and wheel moves as drags.
+void GorlanAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
+{
+    if (auto* parameter = BoundParameter (slider))
+        parameter->beginChangeGesture();
+}
+
+void GorlanAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
+{
+    if (auto* parameter = BoundParameter (slider))
+        parameter->endChangeGesture();
 }

@@ -19,6 +19,8 @@ public:
     void resized() override;
     void timerCallback() override;
     void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
 
     void updateAllParameters();
 
@@ -31,6 +33,7 @@ public:
 private:
     std::array<juce::AudioParameterFloatVelmora*, NumKnobs> GetParameters() const;
     void BindKnob (int index);
+    static juce::AudioParameterFloatVelmora* BoundParameter (juce::Slider*);
 
     std::array<ParameterSlider, NumKnobs> Knobs;
     GorlanAudioProcessor* Processor;

@@ -78,24 +78,9 @@ juce::Label* ValueBoxOf (ParameterSlider& knob)
 struct RecordingParameterListener : juce::AudioProcessorParameter::Listener
 {
     void parameterValueChanged (int, float newValue) override { Values.push_back (newValue); }
-    void parameterGestureChanged (int, bool) override { ++Gestures; }
+    void parameterGestureChanged (int, bool) override {}
 
     std::vector<float> Values;
-    int Gestures = 0;
-};
-
-struct RecordingProcessorListener : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        Changes.emplace_back (index, value);
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++Gestures; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++Gestures; }
-
-    std::vector<std::pair<int, float>> Changes;
-    int Gestures = 0;
 };
 
 struct CountingSliderListener : juce::Slider::Listener
@@ -322,29 +307,61 @@ TEST_F (EditorTest, HostChangesReachTheKnobsAtTheNextTickWithoutEchoing)
     }
 }
 
-TEST_F (EditorTest, UserDragReachesTheHostWithoutAGesture)
+// What a host sees of one knob's user action, in order: "begin", "value", "end".
+struct GestureRecorder : juce::AudioProcessorListener
 {
-    Editor->timerCallback();
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        Record (index, "value");
+        LastValue = value;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { Record (index, "begin"); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { Record (index, "end"); }
 
-    RecordingParameterListener parameterListener;
-    RecordingProcessorListener hostListener;
-    Parameter (1).addListener (&parameterListener);
-    Processor.addListener (&hostListener);
+    void Record (int index, const char* what) { Events.push_back (juce::String (index) + " " + what); }
 
-    DragVertically (Knob (1), 40.0f, {}, {});
+    std::vector<juce::String> Events;
+    float LastValue = -1.0f;
+};
 
-    Processor.removeListener (&hostListener);
-    Parameter (1).removeListener (&parameterListener);
+// Values arrive only between a gesture's begin and end, so touch automation records them.
+TEST_F (EditorTest, UserActionsReachTheHostInsideAGesture)
+{
+    struct Case
+    {
+        const char* Name;
+        std::function<void (juce::Slider&)> Act;
+        float Expected;
+    };
+    const juce::Point<float> centre { 55.0f, 45.0f };
+    const std::vector<Case> cases {
+        { "drag", [] (juce::Slider& knob) { DragVertically (knob, 40.0f, {}, {}); }, 0.6f + 40.0f / 250.0f },
+        { "double-click", [&] (juce::Slider& knob)
+          { knob.mouseDoubleClick (MouseEventAt (knob, centre, juce::ModifierKeys::leftButtonModifier, centre, 2)); },
+          0.3333f },
+        { "ctrl-click", [] (juce::Slider& knob) { ClickWith (knob, juce::ModifierKeys::ctrlModifier); }, 0.3333f },
+    };
 
-    const auto expected = (float) Knob (1).getValue();
-    EXPECT_NEAR (expected, 0.3333f + 40.0f / 250.0f, 1.0e-5f);
-    ASSERT_FALSE (parameterListener.Values.empty());
-    EXPECT_EQ (parameterListener.Values.back(), expected);
-    EXPECT_EQ (parameterListener.Gestures, 0);
-    ASSERT_FALSE (hostListener.Changes.empty());
-    EXPECT_EQ (hostListener.Changes.back(), std::make_pair (1, expected));
-    EXPECT_EQ (hostListener.Gestures, 0);
-    EXPECT_EQ (Parameter (1).get(), expected);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.Name);
+        Parameter (1).setValueNotifyingHost (0.6f);
+        Editor->timerCallback();
+
+        GestureRecorder host;
+        Processor.addListener (&host);
+        c.Act (Knob (1));
+        Processor.removeListener (&host);
+
+        ASSERT_GE (host.Events.size(), 3u);
+        EXPECT_EQ (host.Events.front(), "1 begin");
+        EXPECT_EQ (host.Events.back(), "1 end");
+        for (size_t i = 1; i + 1 < host.Events.size(); ++i)
+            EXPECT_EQ (host.Events[i], "1 value");
+        EXPECT_NEAR (host.LastValue, c.Expected, 1.0e-4f);
+        EXPECT_EQ (Parameter (1).get(), host.LastValue);
+    }
 }
 
 TEST_F (EditorTest, RepaintsWholeWindowAtFirstTickAndEvery2048Ticks)
