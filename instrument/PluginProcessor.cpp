@@ -41,6 +41,7 @@ GorlanAudioProcessor::GorlanAudioProcessor()
     {
         auto* voice = new juce::SineWaveVoice();
         voice->Parameters = &VoiceParams;
+        voice->Modwheel = &Modwheel;
         synth.addVoice (voice);
     }
 

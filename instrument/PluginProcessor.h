@@ -46,6 +46,7 @@ public:
 
     // Read-only views for tests and tools.
     const VoiceParameters& GetVoiceParameters() const noexcept { return VoiceParams; }
+    const ModwheelValues& GetModwheel() const noexcept { return Modwheel; }
     const juce::Synthesiser& GetSynthesiser() const noexcept { return SynthSource.Synth; }
     const juce::dsp::LinkwitzRileyFilter<double>& GetDcFilter() const noexcept { return DcFilter; }
     int GetDcFilterChannels() const noexcept { return DcFilterChannels; }
@@ -77,6 +78,7 @@ private:
     std::vector<std::string> ChordNames;
     std::vector<std::string> WaveformNames;
     VoiceParameters VoiceParams;
+    ModwheelValues Modwheel;
     bool DcFilterReady = false;
     juce::dsp::LinkwitzRileyFilter<double> DcFilter;
     std::array<juce::dsp::IIR::Filter<float>, 2> PeakFilters;

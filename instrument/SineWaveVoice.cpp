@@ -4,9 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-std::atomic<double> StaticValues::ModwheelFactor { 0.0 };
-std::atomic<double> StaticValues::ModwheelSpeedAdd { 0.0 };
-
 namespace juce
 {
 
@@ -203,13 +200,13 @@ void SineWaveVoice::pitchWheelMoved (int newPitchWheelValue)
 
 void SineWaveVoice::controllerMoved (int controllerNumber, int newControllerValue)
 {
-    if (controllerNumber != 1)
+    if (controllerNumber != 1 || Modwheel == nullptr)
         return;
 
     const ScopedLock scopedLock (Lock);
     const double x = newControllerValue / 127.0;
-    StaticValues::ModwheelFactor.store (0.4 * x, std::memory_order_relaxed);
-    StaticValues::ModwheelSpeedAdd.store ((30.0 * x * x + 0.5) * 0.3 / NoteSampleRate, std::memory_order_relaxed);
+    Modwheel->ModwheelFactor = 0.4 * x;
+    Modwheel->ModwheelSpeedAdd = (30.0 * x * x + 0.5) * 0.3 / NoteSampleRate;
 }
 
 float SineWaveVoice::EvaluateWaveform (int waveform, double phase, float d, float b) noexcept
@@ -258,8 +255,8 @@ void SineWaveVoice::renderNextBlock (AudioBuffer<float>& outputBuffer, int start
     const int waveform = Parameters->Waveform;
     const float chordGain = (Parameters->Chord == 0 || Parameters->Chord == 1) ? 1.0f : 0.5f;
     const float cutoffCeiling = 0.49f * sampleRate;
-    const double modDepth = StaticValues::ModwheelFactor.load (std::memory_order_relaxed);
-    const double vibratoAdvance = StaticValues::ModwheelSpeedAdd.load (std::memory_order_relaxed);
+    const double modDepth = Modwheel != nullptr ? Modwheel->ModwheelFactor : 0.0;
+    const double vibratoAdvance = Modwheel != nullptr ? Modwheel->ModwheelSpeedAdd : 0.0;
     const int numChannels = outputBuffer.getNumChannels();
     float* const* channels = outputBuffer.getArrayOfWritePointers();
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -8,12 +7,12 @@
 
 #include "VoiceParameters.h"
 
-// Modulation-wheel values shared by every voice of every instance in the process.
-// Instances may render on different threads, so they are atomics, used with relaxed ordering.
-struct StaticValues
+// Modulation-wheel values shared by every voice of one instance. Each instance keeps its own,
+// so a wheel on one track leaves the others alone; its voices write and read them on its audio thread.
+struct ModwheelValues
 {
-    static std::atomic<double> ModwheelFactor;
-    static std::atomic<double> ModwheelSpeedAdd;
+    double ModwheelFactor = 0;
+    double ModwheelSpeedAdd = 0;
 };
 
 namespace juce
@@ -69,6 +68,7 @@ public:
     SineWaveVoice();
 
     VoiceParameters* Parameters = nullptr;
+    ModwheelValues* Modwheel = nullptr;
 
     void SeedRandom (int64 seed);
 

@@ -476,6 +476,73 @@ TEST (GorlanProcessor, DcFilterKeepsItsFirstPreparationWhileTheRestFollowsTheNew
     }
 }
 
+// A held E1 (41 Hz) sits just above the 20 Hz high-pass: a corner left at the old rate's
+// setting would take several dB off it.
+TEST (GorlanProcessor, LowNoteAfterARateChangeIsAsLoudAsOnAFreshInstance)
+{
+    constexpr int E1 = 28;
+    constexpr int Sine1 = 4;
+
+    const auto levelOfHeldNote = [] (GorlanAudioProcessor& processor, double rate)
+    {
+        SetChoice (*processor.WaveformParameter, Sine1, WaveformSteps);
+        processor.CutoffParameter->setValueNotifyingHost (1.0f);
+        processor.LengthParameter->setValueNotifyingHost (1.0f);
+        PrepareAsHost (processor, rate);
+        Process (processor, { { NoteOn (E1), 0 } });
+
+        double sumOfSquares = 0;
+        int count = 0;
+        for (int block = 1; block < (int) (0.5 * rate) / BlockSize; ++block)
+        {
+            const auto output = Process (processor);
+            if (block * BlockSize < (int) (0.2 * rate))
+                continue;
+            for (int i = 0; i < BlockSize; ++i, ++count)
+                sumOfSquares += juce::square ((double) output.getSample (0, i));
+        }
+        return 10.0 * std::log10 (sumOfSquares / count);
+    };
+
+    for (const auto& [first, second] : { std::pair { 44100.0, 96000.0 }, { 48000.0, 88200.0 }, { 96000.0, 44100.0 } })
+    {
+        SCOPED_TRACE (juce::String (first) + " Hz then " + juce::String (second) + " Hz");
+        auto fresh = MakeProcessor();
+        auto moved = MakeProcessor();
+        PrepareAsHost (*moved, first);
+        Process (*moved);
+
+        EXPECT_NEAR (levelOfHeldNote (*moved, second), levelOfHeldNote (*fresh, second), 0.3);
+    }
+}
+
+// A DAW runs all its instances in one process: one track's wheel must not bend another's notes.
+TEST (GorlanProcessor, ModulationWheelReachesOnlyItsOwnInstance)
+{
+    constexpr int Blocks = 40;
+    const Events note { { NoteOn (69), 0 } };
+    const Events noteAndWheel { { NoteOn (69), 0 }, { juce::MidiMessage::controllerEvent (1, 1, 127), 1 } };
+
+    auto alone = MakeProcessor (3);
+    PrepareAsHost (*alone);
+    std::vector<juce::AudioBuffer<float>> expected;
+    for (int block = 0; block < Blocks; ++block)
+        expected.push_back (Process (*alone, block == 0 ? note : Events {}));
+
+    auto wheeled = MakeProcessor (5);
+    auto listener = MakeProcessor (3);
+    PrepareAsHost (*wheeled);
+    PrepareAsHost (*listener);
+    for (int block = 0; block < Blocks; ++block)
+    {
+        Process (*wheeled, block == 0 ? noteAndWheel : Events {});
+        ExpectSameAudio (expected[(size_t) block], Process (*listener, block == 0 ? note : Events {}));
+    }
+
+    EXPECT_DOUBLE_EQ (wheeled->GetModwheel().ModwheelFactor, 0.4);
+    EXPECT_EQ (listener->GetModwheel().ModwheelFactor, 0.0);
+}
+
 //==============================================================================
 TEST (GorlanProcessor, VolumeFadesInFromSilenceAndSlewsTwoStepsPerStereoFrame)
 {

@@ -18,12 +18,6 @@ constexpr double OversampledRate = 8.0 * HostRate;
 constexpr int NumVoices = 8;
 constexpr double Pi = juce::MathConstants<double>::pi;
 
-void ResetModwheel()
-{
-    StaticValues::ModwheelFactor.store (0.0);
-    StaticValues::ModwheelSpeedAdd.store (0.0);
-}
-
 // Eight voices sharing one record behind a real synthesiser, driven the way the processor drives it.
 class VoiceRig
 {
@@ -31,13 +25,13 @@ public:
     explicit VoiceRig (double sampleRate = OversampledRate, int numChannels = 2)
         : NumChannels (numChannels)
     {
-        ResetModwheel();
         SetNeutralSound();
 
         for (int i = 0; i < NumVoices; ++i)
         {
             auto* voice = new juce::SineWaveVoice();
             voice->Parameters = &Params;
+            voice->Modwheel = &Modwheel;
             voice->SeedRandom (1000 + i);
             Voices[(size_t) i] = voice;
             Source.Synth.addVoice (voice);
@@ -48,8 +42,6 @@ public:
         Source.Synth.setNoteStealingEnabled (false);
         SetRate (sampleRate);
     }
-
-    ~VoiceRig() { ResetModwheel(); }
 
     void SetRate (double sampleRate)
     {
@@ -96,6 +88,7 @@ public:
     int Samples (double seconds) const { return static_cast<int> (std::lround (seconds * Rate)); }
 
     VoiceParameters Params;
+    ModwheelValues Modwheel;
     juce::MidiKeyboardState Keyboard;
     juce::SynthAudioSource Source { Keyboard };
     double Rate = OversampledRate;
@@ -780,13 +773,13 @@ TEST (VoiceModwheel, ControllerOneSetsDepthAndVibratoSpeed)
     {
         rig.Controller (1, c.Value);
         rig.Render (16);
-        EXPECT_NEAR (StaticValues::ModwheelFactor.load(), c.Factor, 1e-12) << c.Value;
-        EXPECT_NEAR (StaticValues::ModwheelSpeedAdd.load() * rig.Rate, c.Hz, 1e-9) << c.Value;
+        EXPECT_NEAR (rig.Modwheel.ModwheelFactor, c.Factor, 1e-12) << c.Value;
+        EXPECT_NEAR (rig.Modwheel.ModwheelSpeedAdd * rig.Rate, c.Hz, 1e-9) << c.Value;
     }
 
     rig.Controller (7, 100);
     rig.Render (16);
-    EXPECT_NEAR (StaticValues::ModwheelFactor.load(), 0.4 * half, 1e-12);
+    EXPECT_NEAR (rig.Modwheel.ModwheelFactor, 0.4 * half, 1e-12);
 }
 
 TEST (VoiceModwheel, MoveWithNoSoundingVoiceChangesNothing)
@@ -794,16 +787,17 @@ TEST (VoiceModwheel, MoveWithNoSoundingVoiceChangesNothing)
     VoiceRig rig;
     rig.Controller (1, 127);
     rig.Render (16);
-    EXPECT_EQ (StaticValues::ModwheelFactor.load(), 0.0);
-    EXPECT_EQ (StaticValues::ModwheelSpeedAdd.load(), 0.0);
+    EXPECT_EQ (rig.Modwheel.ModwheelFactor, 0.0);
+    EXPECT_EQ (rig.Modwheel.ModwheelSpeedAdd, 0.0);
 }
 
 TEST (VoiceModwheel, VoiceThatNeverPlayedAssumesItsDefaultRate)
 {
+    ModwheelValues modwheel;
     juce::SineWaveVoice voice;
+    voice.Modwheel = &modwheel;
     voice.controllerMoved (1, 0);
-    EXPECT_DOUBLE_EQ (StaticValues::ModwheelSpeedAdd.load(), 0.15 / 96000.0);
-    ResetModwheel();
+    EXPECT_DOUBLE_EQ (modwheel.ModwheelSpeedAdd, 0.15 / 96000.0);
 }
 
 TEST (VoiceModwheel, VibratoPhaseAdvancesAtTheWheelSpeed)
