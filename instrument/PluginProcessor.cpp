@@ -139,14 +139,18 @@ void GorlanAudioProcessor::ApplySampleRate (double reportedRate)
     VoiceParams.Volume.Current = VoiceParams.Volume.Target;
 }
 
+// The high-pass follows every new rate (otherwise its corner moves with the rate ratio: a switch
+// from 44.1 to 96 kHz would put it at 43.5 Hz) but keeps the channel count of its first set-up,
+// so a later preparation reuses its state's storage.
 void GorlanAudioProcessor::SetUpDcFilter (double reportedRate, int maximumBlockSize, double fallbackRate)
 {
-    if (DcFilterReady)
-        return;
+    if (! DcFilterReady)
+    {
+        DcFilterReady = true;
+        DcFilterChannels = LargestChannelCount();
+        DcFilter.setType (juce::dsp::LinkwitzRileyFilterType::highpass);
+    }
 
-    DcFilterReady = true;
-    DcFilterChannels = LargestChannelCount();
-    DcFilter.setType (juce::dsp::LinkwitzRileyFilterType::highpass);
     DcFilter.prepare ({ UsableFilterRate (reportedRate, DcCutoffHz, fallbackRate),
                         (juce::uint32) std::max (0, maximumBlockSize),
                         (juce::uint32) DcFilterChannels });

@@ -453,14 +453,14 @@ TEST (GorlanProcessor, RatesTooLowForTheOutputFiltersStillGiveFiniteSound)
     }
 }
 
-TEST (GorlanProcessor, DcFilterKeepsItsFirstPreparationWhileTheRestFollowsTheNewRate)
+TEST (GorlanProcessor, EveryFilterFollowsANewRate)
 {
     GorlanAudioProcessor processor;
     PrepareAsHost (processor, 48000.0, 512);
     PrepareAsHost (processor, 44100.0, 256);
 
-    EXPECT_EQ (StepResponse (processor.GetDcFilter()), StepResponse (ReferenceHighPass (48000.0)));
-    EXPECT_NE (StepResponse (processor.GetDcFilter()), StepResponse (ReferenceHighPass (44100.0)));
+    EXPECT_EQ (StepResponse (processor.GetDcFilter()), StepResponse (ReferenceHighPass (44100.0)));
+    EXPECT_EQ (processor.GetDcFilterChannels(), 2);
 
     EXPECT_EQ (processor.GetSynthesiser().getSampleRate(), 352800.0);
     EXPECT_EQ (processor.GetSpec().sampleRate, 44100.0);
