@@ -1,0 +1,261 @@
+#include "VoiceKernel.h"
+
+#include "SineWaveVoice.h"
+#include "VectorMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace juce
+{
+namespace
+{
+constexpr int Run = VoiceKernel::RunLength;
+constexpr float TwoPiSingle = 6.2831855f;
+constexpr double TwoPiAsSingle = 6.2831854820251465;
+constexpr float LargestFractionalFloat = 8388608.0f;
+
+// Everything the serial pass leaves for the vectorised passes, for one run.
+struct RunData
+{
+    double Phase[VoiceKernel::NumOscillators][Run];
+    float Shape[Run];
+    float SawShape[Run];
+    float FilterLevel[Run];
+    float AmpLevel[Run];
+    float Sum[Run];
+    float A[Run], B[Run], C[Run];
+    double Angle[Run];
+};
+
+// Below 2^23 truncation is floor for non-negative values; from there on every float is whole.
+float FloorOf (float x) noexcept
+{
+    if (x >= 0.0f)
+        return x < LargestFractionalFloat ? (float) (int) x : x;
+
+    return std::floor (x);
+}
+
+void SinOfAnyArgument (float* values, int n) noexcept
+{
+    VectorMath::ReduceToOneCycle (values, values, n);
+    VectorMath::Sin (values, values, n);
+}
+
+void CycleFractions (const double* phase, float* p, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const auto cycles = (float) (phase[k] / TwoPiAsSingle);
+        p[k] = cycles - FloorOf (cycles);
+    }
+}
+
+void SawOne (const float* p, const float* sawShape, float* x, float* angle, int n) noexcept
+{
+    bool anySteep = false;
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float b = sawShape[k];
+
+        if (b > 1.0f)
+        {
+            anySteep = true;
+            const float steepness = b - 1.0f;
+            const auto centred = (float) ((double) (p[k] - 0.5f) * MathConstants<double>::pi);
+            angle[k] = jlimit (-1.5707964f, 1.5707964f, steepness * centred);
+        }
+        else
+        {
+            angle[k] = 0;
+            const float ramp = p[k] / (0.6666667f * b + 0.3333333f);
+            x[k] = 2.0f * (ramp - FloorOf (ramp)) - 1.0f;
+        }
+    }
+
+    if (! anySteep)
+        return;
+
+    VectorMath::Sin (angle, angle, n);
+
+    for (int k = 0; k < n; ++k)
+        if (sawShape[k] > 1.0f)
+            x[k] = 0.667f * angle[k] / std::min (sawShape[k] - 1.0f, 1.0f);
+}
+
+void SawTwo (const float* p, const float* shape, float* x, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const float twoE = 2.0f * (shape[k] - 0.5f);
+        const float boost = 1.0f + 3.0f * (twoE * twoE) * (twoE * twoE);
+        x[k] = boost * jlimit (-0.5f, 0.5f, 8.01f * (p[k] - shape[k]));
+    }
+}
+
+void Square (const float* p, const float* shape, float* x, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        x[k] = p[k] < shape[k] ? shape[k] - 1.0f : shape[k];
+}
+
+void Triangle (const float* p, const float* shape, float* x, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const float rise = 3.0f * p[k];
+        const float t = rise <= 3.0f * shape[k] ? rise : 6.0f * shape[k] - rise;
+        x[k] = t < 0.0f ? -0.75f : std::min (t, 1.5f) - 0.75f;
+    }
+}
+
+// sin(φ + 2π·E·m), with m the sine of φ or the cosine of 2φ.
+void SelfModulatedSine (const double* phase, const float* shape, bool doubledCosine, float* x, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        x[k] = doubledCosine ? (float) (2.0 * phase[k]) : (float) phase[k];
+
+    VectorMath::ReduceToOneCycle (x, x, n);
+
+    if (doubledCosine)
+        VectorMath::Cos (x, x, n);
+    else
+        VectorMath::Sin (x, x, n);
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float offset = (shape[k] - 0.5f) * x[k] * TwoPiSingle;
+        x[k] = (float) (phase[k] + (double) offset);
+    }
+
+    SinOfAnyArgument (x, n);
+}
+
+void RoundedSquare (const double* phase, float* x, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        x[k] = (float) phase[k];
+
+    SinOfAnyArgument (x, n);
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float u = 10.0f * x[k];
+        x[k] = u * std::abs (u);
+    }
+
+    VectorMath::Atan (x, x, n);
+}
+
+void AddOscillator (int waveform, const double* phase, RunData& run, int n) noexcept
+{
+    float* const x = run.A;
+    float* const p = run.B;
+
+    switch (waveform)
+    {
+        case 0:  CycleFractions (phase, p, n); SawOne (p, run.SawShape, x, run.C, n); break;
+        case 1:  CycleFractions (phase, p, n); SawTwo (p, run.Shape, x, n); break;
+        case 2:  CycleFractions (phase, p, n); Square (p, run.Shape, x, n); break;
+        case 3:  CycleFractions (phase, p, n); Triangle (p, run.Shape, x, n); break;
+        case 4:  SelfModulatedSine (phase, run.Shape, false, x, n); break;
+        case 5:  SelfModulatedSine (phase, run.Shape, true, x, n); break;
+        default: RoundedSquare (phase, x, n); break;
+    }
+
+    for (int k = 0; k < n; ++k)
+        run.Sum[k] += x[k];
+}
+
+// The per-sample state, stepped in the plain loop's order.
+void StepSerialState (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RunData& run,
+                      const bool* oscillatorOn, int n) noexcept
+{
+    const bool bendsPitch = settings.Waveform == 0;
+    double vibratoPhase = *state.VibratoPhase;
+
+    for (int k = 0; k < n; ++k)
+    {
+        vibratoPhase += settings.VibratoAdvance;
+        const float pulseWidth = state.PulseWidth->Advance();
+        run.SawShape[k] = state.SawShape->Advance();
+        const double vibrato = settings.ModDepth * std::abs (vibratoPhase - std::floor (vibratoPhase + 0.5));
+        run.Shape[k] = (float) (vibrato + (double) pulseWidth);
+        const double pitchFactor = bendsPitch ? 1.0 + 0.1 * vibrato : 1.0;
+
+        for (int i = 0; i < VoiceKernel::NumOscillators; ++i)
+        {
+            if (! oscillatorOn[i])
+                continue;
+
+            run.Phase[i][k] = state.Phase[i];
+            state.Phase[i] += settings.PhaseIncrement[i] * settings.PitchBend * pitchFactor;
+        }
+
+        run.FilterLevel[k] = state.FilterEnvelope->Advance();
+        run.AmpLevel[k] = state.AmpEnvelope->Advance();
+    }
+
+    *state.VibratoPhase = vibratoPhase;
+}
+
+void FilterRun (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RunData& run, float* output,
+                int n) noexcept
+{
+    float* const cutoff = run.A;
+    float* const g = run.B;
+    float* const h = run.C;
+
+    for (int k = 0; k < n; ++k)
+        cutoff[k] = (settings.Cutoff + settings.EnvelopeDepth * run.FilterLevel[k]) * 6.907755f + 2.9957323f;
+
+    VectorMath::Exp (cutoff, cutoff, n);
+
+    for (int k = 0; k < n; ++k)
+    {
+        if (! (cutoff[k] < settings.CutoffCeiling))
+            cutoff[k] = settings.CutoffCeiling;
+
+        run.Angle[k] = MathConstants<double>::pi * (double) cutoff[k] / settings.FilterRate;
+    }
+
+    VectorMath::TanOfAngle (run.Angle, g, n);
+
+    auto& filter = *state.Filter;
+
+    for (int k = 0; k < n; ++k)
+        h[k] = filter.GainFor (g[k]);
+
+    for (int k = 0; k < n; ++k)
+        output[k] += filter.Process (settings.ChordGain * run.Sum[k], g[k], h[k]) * run.AmpLevel[k];
+
+    state.LastCutoff = cutoff[n - 1];
+}
+} // namespace
+
+void VoiceKernel::Render (const Settings& settings, State& state, float* output, int numSamples) noexcept
+{
+    bool oscillatorOn[NumOscillators];
+
+    for (int i = 0; i < NumOscillators; ++i)
+        oscillatorOn[i] = settings.PhaseIncrement[i] != 0.0;
+
+    RunData run;
+
+    for (int start = 0; start < numSamples; start += Run)
+    {
+        const int n = std::min (Run, numSamples - start);
+        StepSerialState (settings, state, run, oscillatorOn, n);
+        std::fill (run.Sum, run.Sum + n, 0.0f);
+
+        for (int i = 0; i < NumOscillators; ++i)
+            if (oscillatorOn[i])
+                AddOscillator (settings.Waveform, run.Phase[i], run, n);
+
+        FilterRun (settings, state, run, output + start, n);
+    }
+}
+
+} // namespace juce

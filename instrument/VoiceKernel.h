@@ -1,0 +1,52 @@
+#pragma once
+
+#include "TptLowPass.h"
+#include "VoiceParameters.h"
+
+namespace juce
+{
+struct VoiceEnvelope;
+
+// One voice's sound over a stretch of samples, worked in short runs: the serial state (vibrato,
+// shared smoothers, phases, envelopes) is stepped sample by sample exactly as a plain loop would,
+// then the waveforms, the cutoff's exponential and the filter's tangent are evaluated many samples
+// at a time, and only the filter recursion runs serially again. The arithmetic that places a
+// waveform's cycle position and its jumps is the plain loop's, to the bit.
+struct VoiceKernel
+{
+    static constexpr int NumOscillators = 4;
+    static constexpr int RunLength = 64;
+
+    // Fixed for the stretch.
+    struct Settings
+    {
+        int Waveform = 0;
+        float ChordGain = 1;
+        float CutoffCeiling = 0;
+        float Cutoff = 0;
+        float EnvelopeDepth = 0;
+        double FilterRate = 1;
+        double ModDepth = 0;
+        double VibratoAdvance = 0;
+        double PitchBend = 1;
+        const double* PhaseIncrement = nullptr;
+    };
+
+    // What the stretch moves on.
+    struct State
+    {
+        double* Phase = nullptr;
+        double* VibratoPhase = nullptr;
+        SmoothedParameter* PulseWidth = nullptr;
+        SmoothedParameter* SawShape = nullptr;
+        VoiceEnvelope* AmpEnvelope = nullptr;
+        VoiceEnvelope* FilterEnvelope = nullptr;
+        TptLowPass* Filter = nullptr;
+        float LastCutoff = 0;
+    };
+
+    // Adds the voice's mono output to output[0 … numSamples − 1].
+    static void Render (const Settings& settings, State& state, float* output, int numSamples) noexcept;
+};
+
+} // namespace juce
