@@ -200,16 +200,16 @@ void GorlanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
 
     WriteVoiceParameters();
-    FilterMidi (midiMessages);
+    FilterMidi (midiMessages, numSamples);
 
-    // The oversampler takes at most MaxOversamplingBlock samples at a time; later chunks
-    // carry on the same stream with no new events.
+    // The oversampler takes at most MaxOversamplingBlock samples at a time.
     const auto chunkLength = (int) juce::jlimit<juce::int64> (1, std::numeric_limits<int>::max(), MaxOversamplingBlock);
 
     for (int start = 0; start < numSamples; start += chunkLength)
     {
-        RenderChunk (buffer, start, std::min (chunkLength, numSamples - start));
-        SynthSource.MidiEvents.clear();
+        const int length = std::min (chunkLength, numSamples - start);
+        PlaceChunkEvents (start, length);
+        RenderChunk (buffer, start, length);
     }
 }
 
@@ -252,11 +252,12 @@ int GorlanAudioProcessor::CountHeldKeys() const
     return held;
 }
 
-void GorlanAudioProcessor::FilterMidi (juce::MidiBuffer& midiMessages)
+// Passing events keep their sample positions, so a note sounds when it was played whatever the
+// host's block size. Positions outside the block are pulled to its ends.
+void GorlanAudioProcessor::FilterMidi (juce::MidiBuffer& midiMessages, int numSamples)
 {
     const int limit = HeldNoteLimit (VoiceParams.Chord);
     int held = CountHeldKeys();
-    int position = 0;
     OutgoingMidi.clear();
 
     for (const auto event : midiMessages)
@@ -277,14 +278,23 @@ void GorlanAudioProcessor::FilterMidi (juce::MidiBuffer& midiMessages)
             held = std::max (0, held - 1);
         }
 
-        OutgoingMidi.addEvent (event.data, event.numBytes, position++);
+        OutgoingMidi.addEvent (event.data, event.numBytes, juce::jlimit (0, numSamples - 1, event.samplePosition));
     }
 
     // No copy assignment: it would allocate. Both buffers already have the room.
     midiMessages.clear();
     midiMessages.addEvents (OutgoingMidi, 0, -1, 0);
+}
+
+// The chunk's events, on the oversampled timeline the synthesiser renders.
+void GorlanAudioProcessor::PlaceChunkEvents (int startSample, int numSamples)
+{
     SynthSource.MidiEvents.clear();
-    SynthSource.MidiEvents.addEvents (OutgoingMidi, 0, -1, 0);
+
+    for (const auto event : OutgoingMidi)
+        if (event.samplePosition >= startSample && event.samplePosition < startSample + numSamples)
+            SynthSource.MidiEvents.addEvent (event.data, event.numBytes,
+                                             (event.samplePosition - startSample) * VoiceOversampling);
 }
 
 //==============================================================================
@@ -324,34 +334,31 @@ int GorlanAudioProcessor::RenderVoicesOversampled (juce::AudioBuffer<float>& buf
     return (int) channels;
 }
 
+// Frame by frame: within each sample every channel takes the next volume step in turn, so the
+// right channel's gain is always exactly one step ahead of the left's, whatever the block size.
 void GorlanAudioProcessor::RunOutputStage (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
     const bool boostedWaveform = VoiceParams.Waveform != 4 && VoiceParams.Waveform != 5;
+    const int numChannels = buffer.getNumChannels();
+    float* const* channels = buffer.getArrayOfWritePointers();
 
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    for (int i = startSample; i < startSample + numSamples; ++i)
     {
-        auto* samples = buffer.getWritePointer (channel, startSample);
-        const bool highPass = channel < DcFilterChannels;
-        const bool boost = boostedWaveform && channel < 2;
-
-        for (int i = 0; i < numSamples; ++i)
+        for (int channel = 0; channel < numChannels; ++channel)
         {
-            const double x = samples[i];
-            const double h = highPass ? DcFilter.processSample (channel, x) : x;
-
-            if (boost)
-            {
-                const float y = PeakFilters[(size_t) channel].processSample ((float) h);
-                const float d = (float) (y - h) * 0.3f;
-                const float s = std::sin (juce::jlimit (-HalfPi, HalfPi, d));
-                samples[i] = (float) ((h + s) * NextVolumeGain());
-            }
-            else
-            {
-                samples[i] = (float) (h * NextVolumeGain());
-            }
+            const double x = channels[channel][i];
+            const double h = channel < DcFilterChannels ? DcFilter.processSample (channel, x) : x;
+            const bool boost = boostedWaveform && channel < 2;
+            channels[channel][i] = (float) ((boost ? h + SaturatedBoost (channel, h) : h) * NextVolumeGain());
         }
     }
+}
+
+float GorlanAudioProcessor::SaturatedBoost (int channel, double highPassed) noexcept
+{
+    const float y = PeakFilters[(size_t) channel].processSample ((float) highPassed);
+    const float d = (float) (y - highPassed) * 0.3f;
+    return std::sin (juce::jlimit (-HalfPi, HalfPi, d));
 }
 
 //==============================================================================

@@ -67,10 +67,12 @@ private:
     void SetUpDcFilter (double reportedRate, int maximumBlockSize, double fallbackRate);
     void SetUpPeakFilters (double sampleRate, int maximumBlockSize, double fallbackRate);
     void WriteVoiceParameters() noexcept;
-    void FilterMidi (juce::MidiBuffer& midiMessages);
+    void FilterMidi (juce::MidiBuffer& midiMessages, int numSamples);
+    void PlaceChunkEvents (int startSample, int numSamples);
     void RenderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     int RenderVoicesOversampled (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void RunOutputStage (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    float SaturatedBoost (int channel, double highPassed) noexcept;
     float NextVolumeGain() noexcept { return VoiceParams.Volume.Advance(); }
 
     juce::MidiKeyboardState KeyboardState;

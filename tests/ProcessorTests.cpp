@@ -581,7 +581,7 @@ TEST (GorlanProcessor, MonoAdmitsANewNoteOnlyWhileNoKeyIsHeld)
 
     auto first = MakeMidi ({ { NoteOn (60), 10 }, { NoteOn (64), 20 } });
     Process (*processor, first);
-    EXPECT_EQ (ListEvents (first), std::vector<TimedEvent> { At (0, NoteOn (60)) });
+    EXPECT_EQ (ListEvents (first), std::vector<TimedEvent> { At (10, NoteOn (60)) });
     EXPECT_EQ (SoundingNotes (*processor), std::vector<int> { 60 });
 
     auto whileHeld = MakeMidi ({ { NoteOn (62), 0 } });
@@ -591,7 +591,7 @@ TEST (GorlanProcessor, MonoAdmitsANewNoteOnlyWhileNoKeyIsHeld)
     // The dropped note's note-off still counts, so the next note-on in that block passes.
     auto offThenOn = MakeMidi ({ { NoteOff (62), 3 }, { NoteOn (67), 8 } });
     Process (*processor, offThenOn);
-    EXPECT_EQ (ListEvents (offThenOn), (std::vector<TimedEvent> { At (0, NoteOff (62)), At (1, NoteOn (67)) }));
+    EXPECT_EQ (ListEvents (offThenOn), (std::vector<TimedEvent> { At (3, NoteOff (62)), At (8, NoteOn (67)) }));
     EXPECT_EQ (SoundingNotes (*processor), (std::vector<int> { 60, 67 }));
     EXPECT_EQ (HeldNotes (*processor), (std::vector<int> { 60, 67 }));
 }
@@ -607,7 +607,7 @@ TEST (GorlanProcessor, VelocityZeroNoteOnCountsAsNoteOff)
     auto midi = MakeMidi ({ { NoteOn (60, 1, 0), 5 }, { NoteOn (64), 9 } });
     Process (*processor, midi);
 
-    EXPECT_EQ (ListEvents (midi), (std::vector<TimedEvent> { At (0, NoteOn (60, 1, 0)), At (1, NoteOn (64)) }));
+    EXPECT_EQ (ListEvents (midi), (std::vector<TimedEvent> { At (5, NoteOn (60, 1, 0)), At (9, NoteOn (64)) }));
     EXPECT_EQ (HeldNotes (*processor), std::vector<int> { 64 });
 }
 
@@ -649,7 +649,7 @@ TEST (GorlanProcessor, OtherChordsAdmitEightHeldKeysAndNeverStealAVoice)
     }
 }
 
-TEST (GorlanProcessor, PassingEventsMoveToTheBlockStartInArrivalOrder)
+TEST (GorlanProcessor, PassingEventsKeepTheirPositionsAndOrder)
 {
     auto processor = MakeProcessor();
     PrepareAsHost (*processor);
@@ -659,22 +659,140 @@ TEST (GorlanProcessor, PassingEventsMoveToTheBlockStartInArrivalOrder)
     const auto wheel = juce::MidiMessage::pitchWheel (1, 10000);
     const auto controller = juce::MidiMessage::controllerEvent (1, 74, 64);
     const auto pressure = juce::MidiMessage::channelPressureChange (1, 50);
-    auto midi = MakeMidi ({ { wheel, 100 }, { controller, 300 }, { NoteOn (57), 400 }, { pressure, 420 },
+    auto midi = MakeMidi ({ { wheel, 100 }, { controller, 300 }, { NoteOn (57), 400 }, { pressure, 400 },
                             { NoteOn (64), 450 } });
 
     const auto sound = Process (*processor, midi);
 
-    EXPECT_EQ (ListEvents (midi), (std::vector<TimedEvent> { At (0, wheel), At (1, controller), At (2, NoteOn (57)),
-                                                             At (3, pressure), At (4, NoteOn (64)) }));
+    EXPECT_EQ (ListEvents (midi), (std::vector<TimedEvent> { At (100, wheel), At (300, controller), At (400, NoteOn (57)),
+                                                             At (400, pressure), At (450, NoteOn (64)) }));
     EXPECT_EQ (SoundingNotes (*processor), (std::vector<int> { 57, 64 }));
-
-    // Heard long before sample 400, allowing for the oversampler's delay.
-    const int soundStart = processor->getLatencySamples() + 32;
-    ASSERT_LT (soundStart, 300);
-    EXPECT_GT (PeakLevel (sound, 0, soundStart, 300), 0.001f);
+    // Nothing before the first note, even allowing for the oversampler's filters ringing ahead.
+    EXPECT_EQ (PeakLevel (sound, 0, 0, 300), 0.0f);
+    EXPECT_GT (PeakLevel (sound, 0, 400 + processor->getLatencySamples(), BlockSize), 0.001f);
 }
 
-//==============================================================================
+namespace
+{
+// Channel 0 of a render in blocks of the given size; events and volume values are placed on
+// the whole render's timeline, volume changes where a block starts.
+std::vector<float> RenderInBlocks (GorlanAudioProcessor& processor, int blockSize, int totalSamples,
+                                   const Events& events, const std::vector<std::pair<int, float>>& volumes = {})
+{
+    std::vector<float> output;
+
+    for (int start = 0; start < totalSamples; start += blockSize)
+    {
+        for (const auto& [position, volume] : volumes)
+            if (position == start)
+                processor.VolumeParameter->setValueNotifyingHost (volume);
+
+        Events blockEvents;
+        for (const auto& [message, position] : events)
+            if (position >= start && position < start + blockSize)
+                blockEvents.emplace_back (message, position - start);
+
+        const auto block = Process (processor, blockEvents, blockSize);
+        output.insert (output.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+    }
+
+    return output;
+}
+} // namespace
+
+// A note sounds from its own sample: it reaches the output as long after its event as with
+// one-sample blocks (where every event starts its block), give or take the synthesiser's
+// smallest stretch (32 oversampled samples, 4 host samples), and about the oversampler's
+// latency after it (its linear-phase filters ring a little ahead).
+TEST (GorlanProcessor, NoteSoundsFromItsOwnSampleAtEveryBlockSize)
+{
+    const auto delayOfNote = [] (int blockSize, int noteAt)
+    {
+        auto processor = MakeProcessor();
+        SetChoice (*processor->WaveformParameter, 4, WaveformSteps);
+        PrepareAsHost (*processor, HostRate, blockSize);
+        const int total = ((noteAt + 2000) / blockSize + 1) * blockSize;
+        const auto output = RenderInBlocks (*processor, blockSize, total, { { NoteOn (60), noteAt } });
+        const auto loud = std::find_if (output.begin(), output.end(), [] (float x) { return std::abs (x) > 1.0e-4f; });
+        return (int) std::distance (output.begin(), loud) - noteAt;
+    };
+
+    auto prepared = MakeProcessor();
+    PrepareAsHost (*prepared);
+    const int oversamplerLatency = prepared->getLatencySamples();
+
+    const int reference = delayOfNote (1, 6000);
+    EXPECT_GE (reference, oversamplerLatency - 40);
+    EXPECT_LE (reference, oversamplerLatency + 8);
+
+    struct Case { int BlockSize; int NoteAt; };
+    // 40000 is longer than the oversampler takes at once: the note lands in the second chunk.
+    for (const auto c : { Case { 64, 6000 + 44 }, Case { 512, 6144 + 400 }, Case { 4096, 8192 + 2867 },
+                          Case { 40000, 34000 } })
+    {
+        SCOPED_TRACE (c.BlockSize);
+        EXPECT_NEAR (delayOfNote (c.BlockSize, c.NoteAt), reference, 4);
+    }
+}
+
+TEST (GorlanProcessor, SameMidiInSmallAndLargeBlocksSoundsTheSame)
+{
+    constexpr int Total = 24 * 2048;
+    const Events events { { NoteOn (48), 1000 }, { NoteOn (55), 3100 }, { juce::MidiMessage::pitchWheel (1, 12000), 4500 },
+                          { NoteOn (64), 5300 }, { juce::MidiMessage::controllerEvent (1, 1, 90), 6200 },
+                          { NoteOff (48), 7000 }, { NoteOn (67), 9000 }, { NoteOff (55), 20000 },
+                          { NoteOff (64), 20010 }, { NoteOff (67), 30500 } };
+    const std::vector<std::pair<int, float>> volumes { { 4096, 0.8f }, { 8192, 0.3f }, { 30720, 0.6f } };
+
+    const auto render = [&] (int blockSize)
+    {
+        auto processor = MakeProcessor (11);
+        SetChoice (*processor->ChordParameter, PolyChord, ChordSteps);
+        PrepareAsHost (*processor, HostRate, blockSize);
+        return RenderInBlocks (*processor, blockSize, Total, events, volumes);
+    };
+
+    const auto small = render (64), large = render (2048);
+    float largest = 0;
+    for (size_t i = 0; i < small.size(); ++i)
+        largest = std::max (largest, std::abs (small[i] - large[i]));
+
+    EXPECT_GT (*std::max_element (small.begin(), small.end()), 0.05f);
+    EXPECT_LE (largest, 1.0e-4f);
+}
+
+// Turning the volume up must not tilt the image: the right channel is one volume step ahead
+// of the left at most, whatever the block size.
+TEST (GorlanProcessor, ChannelsStayWithinOneVolumeStepDuringARamp)
+{
+    for (const int blockSize : { 64, 2048 })
+    {
+        SCOPED_TRACE (blockSize);
+        auto processor = MakeProcessor();
+        processor->LengthParameter->setValueNotifyingHost (1.0f);
+        PrepareAsHost (*processor, HostRate, blockSize);
+        Process (*processor, { { NoteOn (45), 0 } }, blockSize);
+        for (int i = 0; i < 4096 / blockSize; ++i)
+            Process (*processor, {}, blockSize);
+
+        processor->VolumeParameter->setValueNotifyingHost (1.0f);
+        const float step = processor->GetVoiceParameters().Volume.Step;
+        const float lowestGain = 0.5f * 0.5f * 0.5f * 1.41f;
+        float largest = 0;
+
+        for (int i = 0; i < 4096 / blockSize; ++i)
+        {
+            const auto output = Process (*processor, {}, blockSize);
+            for (int n = 0; n < blockSize; ++n)
+                if (std::abs (output.getSample (0, n)) > 1.0e-3f)
+                    largest = std::max (largest, std::abs (output.getSample (1, n) / output.getSample (0, n) - 1.0f));
+        }
+
+        EXPECT_GT (largest, 0.0f);
+        EXPECT_LE (largest, step / lowestGain + 1.0e-5f);
+    }
+}
+
 TEST (GorlanProcessor, SaturatedBoostOnlyOnTheFirstTwoChannelsAndNotForSineWaveforms)
 {
     for (int waveform = 0; waveform < WaveformSteps; ++waveform)
@@ -748,15 +866,15 @@ TEST (GorlanProcessor, BlockLongerThanTheOversamplerTakesSoundsLikeShorterBlocks
     ASSERT_LT (whole->GetMaxOversamplingBlock(), longBlock);
 
     auto wholeMidi = MakeMidi ({ { NoteOn (48), 30000 }, { juce::MidiMessage::controllerEvent (1, 74, 90), 35000 } });
-    const auto expectedEvents = std::vector<TimedEvent> { At (0, NoteOn (48)),
-                                                          At (1, juce::MidiMessage::controllerEvent (1, 74, 90)) };
+    const auto expectedEvents = std::vector<TimedEvent> { At (30000, NoteOn (48)),
+                                                          At (35000, juce::MidiMessage::controllerEvent (1, 74, 90)) };
     const auto wholeSound = Process (*whole, wholeMidi, longBlock);
     EXPECT_EQ (ListEvents (wholeMidi), expectedEvents);
     EXPECT_GT (PeakLevel (wholeSound, 0, 0, longBlock), 0.01f);
 
-    auto firstMidi = MakeMidi ({ { NoteOn (48), 5 }, { juce::MidiMessage::controllerEvent (1, 74, 90), 6 } });
-    const auto firstHalf = Process (*halves, firstMidi, longBlock / 2);
-    const auto secondHalf = Process (*halves, {}, longBlock / 2);
+    const auto firstHalf = Process (*halves, {}, longBlock / 2);
+    const auto secondHalf = Process (*halves, { { NoteOn (48), 10000 }, { juce::MidiMessage::controllerEvent (1, 74, 90), 15000 } },
+                                     longBlock / 2);
 
     ExpectSameAudio (wholeSound, firstHalf, 0);
     ExpectSameAudio (wholeSound, secondHalf, longBlock / 2);
@@ -778,6 +896,8 @@ TEST (GorlanProcessor, BlocksDoNotAllocateOncePrepared)
     }
     eightKeys.push_back ({ juce::MidiMessage::pitchWheel (1, 12000), 200 });
     eightKeys.push_back ({ juce::MidiMessage::controllerEvent (1, 74, 20), 300 });
+    // Lands in the second chunk of the 40000-sample block.
+    releaseAll.push_back ({ juce::MidiMessage::pitchWheel (1, 4000), 35000 });
     for (int key = 0; key < 4; ++key)
     {
         releaseHalf.push_back ({ NoteOff (48 + 3 * key), key });

@@ -503,6 +503,46 @@ TEST_F (RendererTest, FailuresLeaveNoOutputBehind)
     }
 }
 
+// Notes at 0.3 s and 1.7 s fall inside 2048-sample blocks (at offsets 64 and 1728): they must
+// start where they were played, as with small blocks. Pure sines, detected at -40 dBFS, well
+// above what rings ahead through the oversampler's filters; the plug-in's random start phases
+// move that point by a few samples.
+TEST_F (RendererTest, NoteOnsetsDoNotDependOnTheBlockSize)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    writeMidi (file ("two.mid"), { tempoTrack ({ { 0, 120.0 } }),
+                                   noteTrack (69, (int) (0.6 * ticksPerBeat), ticksPerBeat),
+                                   noteTrack (76, (int) (3.4 * ticksPerBeat), 4 * ticksPerBeat) });
+
+    const auto onsetsWithBlock = [this] (const char* block)
+    {
+        const auto run = render ({ "@two.mid", "-o", "@two.wav", "--block", block, "--max-tail", "0",
+                                   "--set", "waveform=Sine1" });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        const auto wav = readWav (file ("two.wav"));
+        std::vector<int> onsets;
+        for (const double from : { 0.0, 1.2 })
+            for (int i = (int) (from * wav.sampleRate); i < wav.audio.getNumSamples(); ++i)
+                if (std::abs (wav.audio.getSample (0, i)) > 1.0e-2f)
+                {
+                    onsets.push_back (i);
+                    break;
+                }
+        return onsets;
+    };
+
+    const auto small = onsetsWithBlock ("64");
+    const auto large = onsetsWithBlock ("2048");
+    ASSERT_EQ (small.size(), 2u);
+    ASSERT_EQ (large.size(), 2u);
+    EXPECT_NEAR (small[0], 0.3 * 48000, 100);
+    EXPECT_NEAR (small[1], 1.7 * 48000, 100);
+    EXPECT_NEAR (large[0], small[0], 6);
+    EXPECT_NEAR (large[1], small[1], 6);
+}
+
 // The demo phrase shows a bass line, chords and both wheels.
 TEST_F (RendererTest, WritesTheDemoPhrase)
 {
