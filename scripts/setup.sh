@@ -16,6 +16,8 @@ packages=(build-essential cmake ninja-build pkg-config dpkg-dev ccache
   # vectorised transcendental functions; synthv1 is the benchmark's peer instrument
   libsleef-dev synthv1-lv2
   xvfb xauth x11-apps imagemagick
+  # Ardour's headless Lua session tool plays the built LV2 in the test suite
+  ardour
   # clang with its sanitizer and libFuzzer runtimes; llvm brings llvm-symbolizer for readable reports
   clang libclang-rt-dev llvm)
 
