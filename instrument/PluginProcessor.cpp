@@ -116,11 +116,27 @@ void GorlanAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     SynthSource.MidiEvents.ensureSize (MidiBufferBytes);
 
     const int channels = LargestChannelCount();
-    OversampledChannels.resize ((size_t) std::max ((int) OversampledChannels.size(), channels));
 
     // Built here rather than on the first block: building allocates, and the host reads
-    // the latency as soon as preparation returns.
+    // the latency as soon as preparation returns. The oversampler itself only sets that
+    // latency; the voices' mono sum goes down through the decimator built from its filters.
     InitOversampling (channels);
+    PrepareVoiceSum();
+}
+
+void GorlanAudioProcessor::PrepareVoiceSum()
+{
+    const auto maxBlock = (int) std::min<juce::int64> (MaxOversamplingBlock, std::numeric_limits<int>::max() / VoiceOversampling);
+
+    if (Decimator.GetMaxOutputSamples() == maxBlock)
+        return;
+
+    int stages = 0;
+    for (int factor = VoiceOversampling; factor >= 2; factor /= 2)
+        ++stages;
+
+    VoiceSum.setSize (1, maxBlock * VoiceOversampling);
+    Decimator.Prepare (stages, maxBlock);
 }
 
 void GorlanAudioProcessor::ApplySampleRate (double reportedRate)
@@ -298,49 +314,94 @@ void GorlanAudioProcessor::PlaceChunkEvents (int startSample, int numSamples)
 }
 
 //==============================================================================
+// The voices are mono: their sum is rendered once at the oversampled rate, decimated once and
+// copied to every channel the oversampler carries. While nothing sounds and every filter has
+// come to exact rest, only the volume keeps moving.
 void GorlanAudioProcessor::RenderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    const int rendered = RenderVoicesOversampled (buffer, startSample, numSamples);
+    const bool voicesSound = RenderVoicesMono (numSamples);
+    const bool silent = ! voicesSound && Decimator.IsSilent();
+    CopyVoicesToChannels (buffer, startSample, numSamples, silent);
 
-    // Channels the oversampler does not carry still hold input audio.
-    for (int channel = rendered; channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, startSample, numSamples);
+    if (silent && QuietFrames >= QuietFramesForRest)
+    {
+        StepVolumeWhileSilent (buffer.getNumChannels() * numSamples);
+        return;
+    }
 
-    RunOutputStage (buffer, startSample, numSamples);
+    const bool filtersQuiet = RunOutputStage (buffer, startSample, numSamples);
+    QuietFrames = silent && filtersQuiet ? QuietFrames + numSamples : 0;
 }
 
-int GorlanAudioProcessor::RenderVoicesOversampled (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+// What the synthesiser's audio source does, without a render when no voice can sound.
+bool GorlanAudioProcessor::RenderVoicesMono (int numSamples)
 {
-    const auto channels = std::min ((size_t) buffer.getNumChannels(), Oversampler->numChannels);
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), channels, (size_t) startSample,
-                                        (size_t) numSamples);
-    const auto upsampled = Oversampler->processSamplesUp (block);
-    const auto upChannels = upsampled.getNumChannels();
+    const int length = numSamples * VoiceOversampling;
+    auto& events = SynthSource.MidiEvents;
+    KeyboardState.processNextMidiBuffer (events, 0, length, true);
 
-    if (upChannels == 0)
-        return 0;
+    if (events.isEmpty() && ! AnyVoiceActive())
+    {
+        // The decimator may still be ringing out: it then takes silence in.
+        if (! Decimator.IsSilent())
+            VoiceSum.clear (0, 0, length);
 
-    if (OversampledChannels.size() < upChannels)
-        OversampledChannels.resize (upChannels);
+        return false;
+    }
 
-    for (size_t channel = 0; channel < upChannels; ++channel)
-        OversampledChannels[channel] = upsampled.getChannelPointer (channel);
+    VoiceSum.clear (0, 0, length);
+    SynthSource.Synth.renderNextBlock (VoiceSum, events, 0, length);
+    return true;
+}
 
-    const auto upSamples = (int) upsampled.getNumSamples();
-    OversampledBuffer.setDataToReferTo (OversampledChannels.data(), (int) upChannels, upSamples);
-    SynthSource.getNextAudioBlock (juce::AudioSourceChannelInfo (&OversampledBuffer, 0, upSamples));
+bool GorlanAudioProcessor::AnyVoiceActive() const noexcept
+{
+    const auto& synth = SynthSource.Synth;
 
-    Oversampler->processSamplesDown (block);
-    return (int) channels;
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (synth.getVoice (i)->isVoiceActive())
+            return true;
+
+    return false;
+}
+
+void GorlanAudioProcessor::CopyVoicesToChannels (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                                 bool silent)
+{
+    const int carried = std::min (buffer.getNumChannels(), (int) Oversampler->numChannels);
+
+    if (carried > 0 && ! silent)
+    {
+        float* const first = buffer.getWritePointer (0, startSample);
+        Decimator.Process (VoiceSum.getWritePointer (0), first, numSamples);
+
+        for (int channel = 1; channel < carried; ++channel)
+            buffer.copyFrom (channel, startSample, first, numSamples);
+    }
+
+    // Silence in a silent decimator stays silence; channels the oversampler does not carry
+    // still hold input audio.
+    for (int channel = silent ? 0 : std::max (carried, 0); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, startSample, numSamples);
+}
+
+// Exactly the steps the output stage would take, for as long as they change anything.
+void GorlanAudioProcessor::StepVolumeWhileSilent (int steps) noexcept
+{
+    auto& volume = VoiceParams.Volume;
+
+    for (int i = 0; i < steps && ! juce::exactlyEqual (volume.Current, volume.Target); ++i)
+        volume.Advance();
 }
 
 // Frame by frame: within each sample every channel takes the next volume step in turn, so the
 // right channel's gain is always exactly one step ahead of the left's, whatever the block size.
-void GorlanAudioProcessor::RunOutputStage (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+bool GorlanAudioProcessor::RunOutputStage (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
     const bool boostedWaveform = VoiceParams.Waveform != 4 && VoiceParams.Waveform != 5;
     const int numChannels = buffer.getNumChannels();
     float* const* channels = buffer.getArrayOfWritePointers();
+    bool quiet = true;
 
     for (int i = startSample; i < startSample + numSamples; ++i)
     {
@@ -349,14 +410,18 @@ void GorlanAudioProcessor::RunOutputStage (juce::AudioBuffer<float>& buffer, int
             const double x = channels[channel][i];
             const double h = channel < DcFilterChannels ? DcFilter.processSample (channel, x) : x;
             const bool boost = boostedWaveform && channel < 2;
-            channels[channel][i] = (float) ((boost ? h + SaturatedBoost (channel, h) : h) * NextVolumeGain());
+            quiet = quiet && h == 0.0;
+            channels[channel][i] = (float) ((boost ? h + SaturatedBoost (channel, h, quiet) : h) * NextVolumeGain());
         }
     }
+
+    return quiet;
 }
 
-float GorlanAudioProcessor::SaturatedBoost (int channel, double highPassed) noexcept
+float GorlanAudioProcessor::SaturatedBoost (int channel, double highPassed, bool& quiet) noexcept
 {
     const float y = PeakFilters[(size_t) channel].processSample ((float) highPassed);
+    quiet = quiet && y == 0.0f;
     const float d = (float) (y - highPassed) * 0.3f;
     return std::sin (juce::jlimit (-HalfPi, HalfPi, d));
 }

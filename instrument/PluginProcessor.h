@@ -2,6 +2,7 @@
 
 #include "AudioParameterFloatVelmora.h"
 #include "AudioProcessorVelmora.h"
+#include "HalfBandDecimator.h"
 #include "InstrumentParameters.h"
 #include "SineWaveVoice.h"
 #include "VoiceParameters.h"
@@ -59,6 +60,16 @@ public:
     static constexpr float PeakFrequencyHz = 70.0f;
     static constexpr int MidiBufferBytes = 65536;
 
+protected:
+    // A render path that stands in for this one (the plain reference the tests compare with)
+    // overrides RenderChunk and reaches the voices' shared state through these.
+    virtual void RenderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    // Returns true when every filter output it computed was exactly zero.
+    bool RunOutputStage (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    juce::SynthAudioSource& GetSynthSource() noexcept { return SynthSource; }
+    VoiceParameters& GetSharedVoiceParameters() noexcept { return VoiceParams; }
+    ModwheelValues& GetSharedModwheel() noexcept { return Modwheel; }
+
 private:
     static int HeldNoteLimit (int chord) noexcept;
     int CountHeldKeys() const;
@@ -69,10 +80,12 @@ private:
     void WriteVoiceParameters() noexcept;
     void FilterMidi (juce::MidiBuffer& midiMessages, int numSamples);
     void PlaceChunkEvents (int startSample, int numSamples);
-    void RenderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
-    int RenderVoicesOversampled (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
-    void RunOutputStage (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
-    float SaturatedBoost (int channel, double highPassed) noexcept;
+    void PrepareVoiceSum();
+    bool RenderVoicesMono (int numSamples);
+    bool AnyVoiceActive() const noexcept;
+    void CopyVoicesToChannels (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool silent);
+    void StepVolumeWhileSilent (int steps) noexcept;
+    float SaturatedBoost (int channel, double highPassed, bool& quiet) noexcept;
     float NextVolumeGain() noexcept { return VoiceParams.Volume.Advance(); }
 
     juce::MidiKeyboardState KeyboardState;
@@ -88,8 +101,12 @@ private:
 
     int DcFilterChannels = 0;
     juce::MidiBuffer OutgoingMidi;
-    std::vector<float*> OversampledChannels;
-    juce::AudioBuffer<float> OversampledBuffer;
+    juce::AudioBuffer<float> VoiceSum;
+    juce::HalfBandDecimator Decimator;
+    // Consecutive frames in which silence went in and every output filter gave exact zeros.
+    // With no input, exact zeros out for more samples than a filter has state mean its state is zero.
+    static constexpr int QuietFramesForRest = 8;
+    juce::int64 QuietFrames = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GorlanAudioProcessor)
 };

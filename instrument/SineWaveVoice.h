@@ -5,6 +5,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "TptLowPass.h"
+#include "VoiceKernel.h"
 #include "VoiceParameters.h"
 
 // Modulation-wheel values shared by every voice of one instance. Each instance keeps its own,
@@ -93,30 +95,44 @@ public:
     double GetNoteSampleRate() const noexcept               { return NoteSampleRate; }
     bool IsFilterPrepared() const noexcept                  { return FilterPrepared; }
     double GetFilterSampleRate() const noexcept             { return FilterSampleRate; }
-    float GetFilterCutoff() const noexcept                  { return Filter.getCutoffFrequency(); }
-    float GetFilterResonance() const noexcept               { return Filter.getResonance(); }
+    float GetFilterCutoff() const noexcept                  { return FilterCutoff; }
+    float GetFilterResonance() const noexcept               { return FilterResonance; }
+
+protected:
+    void FreeVoice() noexcept;
 
 private:
     void StartEnvelopes (float velocity, float sampleRate) noexcept;
     void SetOscillatorPitches (int midiNoteNumber, double sampleRate) noexcept;
-    void PrepareFilterFor (float sampleRate, int numChannels);
-    void FreeVoice() noexcept;
+    void PrepareFilterFor (float sampleRate);
+    VoiceKernel::Settings MakeKernelSettings (float sampleRate) const noexcept;
+    void RenderMono (const VoiceKernel::Settings& settings, AudioBuffer<float>& outputBuffer, int startSample,
+                     int numSamples) noexcept;
 
-    CriticalSection Lock;
-    bool FilterPrepared = false;
-    double NoteSampleRate = 96000.0;
+    // What a plain per-sample render of the voice (kept for comparison) reads and moves.
+protected:
+
     double Phase[NumOscillators] = {};
     double PhaseIncrement[NumOscillators] = {};
     double PitchBend = 1.0;
     double VibratoPhase = 0;
-    Random PhaseRandom;
-    float ChordTable[NumChordRows][NumOscillators];
     VoiceEnvelope AmpEnvelope;
     VoiceEnvelope FilterEnvelope;
     bool NoteActive = false;
-    dsp::StateVariableTPTFilter<float> Filter;
+
+private:
+    static constexpr int ScratchLength = 4 * VoiceKernel::RunLength;
+
+    CriticalSection Lock;
+    bool FilterPrepared = false;
+    double NoteSampleRate = 96000.0;
+    Random PhaseRandom;
+    float ChordTable[NumChordRows][NumOscillators];
+    TptLowPass Filter;
     double FilterSampleRate = 0;
-    uint32 FilterChannels = 0;
+    float FilterCutoff = 0;
+    float FilterResonance = 0;
+    float Scratch[ScratchLength] = {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SineWaveVoice)
 };

@@ -48,31 +48,10 @@ void Apply (Function function, const float* x, float* out, int n) noexcept
 #if GORLAN_VECTOR_MATH_SLEEF
 void Sin (const float* x, float* out, int n) noexcept  { Apply (Sleef_sinf4_u35, x, out, n); }
 void Cos (const float* x, float* out, int n) noexcept  { Apply (Sleef_cosf4_u35, x, out, n); }
-void Tan (const float* x, float* out, int n) noexcept  { Apply (Sleef_tanf4_u35, x, out, n); }
-void Atan (const float* x, float* out, int n) noexcept { Apply (Sleef_atanf4_u35, x, out, n); }
-void Exp (const float* x, float* out, int n) noexcept  { Apply (Sleef_expf4_u10, x, out, n); }
 #else
 void Sin (const float* x, float* out, int n) noexcept  { Apply ([] (float v) { return std::sin (v); }, x, out, n); }
 void Cos (const float* x, float* out, int n) noexcept  { Apply ([] (float v) { return std::cos (v); }, x, out, n); }
-void Tan (const float* x, float* out, int n) noexcept  { Apply ([] (float v) { return std::tan (v); }, x, out, n); }
-void Atan (const float* x, float* out, int n) noexcept { Apply ([] (float v) { return std::atan (v); }, x, out, n); }
-void Exp (const float* x, float* out, int n) noexcept  { Apply ([] (float v) { return std::exp (v); }, x, out, n); }
 #endif
-
-void TanOfAngle (const double* angle, float* out, int n) noexcept
-{
-    constexpr double QuarterPi = 0.78539816339744830962;
-    constexpr double HalfPi = 1.57079632679489661923;
-
-    for (int i = 0; i < n; ++i)
-        out[i] = (float) (angle[i] > QuarterPi ? HalfPi - angle[i] : angle[i]);
-
-    Tan (out, out, n);
-
-    for (int i = 0; i < n; ++i)
-        if (angle[i] > QuarterPi)
-            out[i] = 1.0f / out[i];
-}
 
 void ReduceToOneCycle (const float* x, float* out, int n) noexcept
 {

@@ -2,19 +2,12 @@
 
 // Transcendental functions over arrays, four lanes at a time through SLEEF, whose SSE2 build
 // is the baseline of every x86-64 and which picks its SSE4.1 build at run time where present.
-// Stated maximum errors (SLEEF's): sine, cosine, tangent and arc tangent 3.5 ulp, exponential 1 ulp.
+// Stated maximum error (SLEEF's): 3.5 ulp.
 // Each function reads and writes n floats; out may be x; n need not be a multiple of four.
 namespace VectorMath
 {
 void Sin (const float* x, float* out, int n) noexcept;
 void Cos (const float* x, float* out, int n) noexcept;
-void Tan (const float* x, float* out, int n) noexcept;
-void Atan (const float* x, float* out, int n) noexcept;
-void Exp (const float* x, float* out, int n) noexcept;
-
-// tan of angles in [0, π/2) given in double; above π/4 as the reciprocal of the tangent of the
-// complement, so that a filter near its ceiling, where tan is steep, keeps a few ulp of accuracy.
-void TanOfAngle (const double* angle, float* out, int n) noexcept;
 
 // x − k·2π for the nearest whole k, worked out in double: oscillator phases grow without bound,
 // and the library's fast path only covers arguments of a few cycles. The result is at most π in

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace juce
 {
@@ -25,7 +26,6 @@ struct RunData
     float AmpLevel[Run];
     float Sum[Run];
     float A[Run], B[Run], C[Run];
-    double Angle[Run];
 };
 
 // Below 2^23 truncation is floor for non-negative values; from there on every float is whole.
@@ -52,37 +52,27 @@ void CycleFractions (const double* phase, float* p, int n) noexcept
     }
 }
 
-void SawOne (const float* p, const float* sawShape, float* x, float* angle, int n) noexcept
+// The steep branch keeps libm's sine: this waveform feeds the bass boost, whose float filter
+// turns the smallest difference in its input into audible-level rounding differences.
+void SawOne (const float* p, const float* sawShape, float* x, int n) noexcept
 {
-    bool anySteep = false;
-
     for (int k = 0; k < n; ++k)
     {
         const float b = sawShape[k];
 
         if (b > 1.0f)
         {
-            anySteep = true;
             const float steepness = b - 1.0f;
             const auto centred = (float) ((double) (p[k] - 0.5f) * MathConstants<double>::pi);
-            angle[k] = jlimit (-1.5707964f, 1.5707964f, steepness * centred);
+            const float angle = jlimit (-1.5707964f, 1.5707964f, steepness * centred);
+            x[k] = 0.667f * std::sin (angle) / std::min (steepness, 1.0f);
         }
         else
         {
-            angle[k] = 0;
             const float ramp = p[k] / (0.6666667f * b + 0.3333333f);
             x[k] = 2.0f * (ramp - FloorOf (ramp)) - 1.0f;
         }
     }
-
-    if (! anySteep)
-        return;
-
-    VectorMath::Sin (angle, angle, n);
-
-    for (int k = 0; k < n; ++k)
-        if (sawShape[k] > 1.0f)
-            x[k] = 0.667f * angle[k] / std::min (sawShape[k] - 1.0f, 1.0f);
 }
 
 void SawTwo (const float* p, const float* shape, float* x, int n) noexcept
@@ -133,40 +123,39 @@ void SelfModulatedSine (const double* phase, const float* shape, bool doubledCos
     SinOfAnyArgument (x, n);
 }
 
+// libm as well, for the same reason as the steep saw.
 void RoundedSquare (const double* phase, float* x, int n) noexcept
 {
     for (int k = 0; k < n; ++k)
-        x[k] = (float) phase[k];
-
-    SinOfAnyArgument (x, n);
-
-    for (int k = 0; k < n; ++k)
     {
-        const float u = 10.0f * x[k];
-        x[k] = u * std::abs (u);
+        const float u = 10.0f * std::sin ((float) phase[k]);
+        x[k] = std::atan (u * std::abs (u));
     }
+}
 
-    VectorMath::Atan (x, x, n);
+// At most one run: the laws' intermediate values live on the stack.
+void Waveforms (int waveform, const double* phase, const float* shape, const float* sawShape, float* x, int n) noexcept
+{
+    float p[Run];
+
+    switch (waveform)
+    {
+        case 0:  CycleFractions (phase, p, n); SawOne (p, sawShape, x, n); break;
+        case 1:  CycleFractions (phase, p, n); SawTwo (p, shape, x, n); break;
+        case 2:  CycleFractions (phase, p, n); Square (p, shape, x, n); break;
+        case 3:  CycleFractions (phase, p, n); Triangle (p, shape, x, n); break;
+        case 4:  SelfModulatedSine (phase, shape, false, x, n); break;
+        case 5:  SelfModulatedSine (phase, shape, true, x, n); break;
+        default: RoundedSquare (phase, x, n); break;
+    }
 }
 
 void AddOscillator (int waveform, const double* phase, RunData& run, int n) noexcept
 {
-    float* const x = run.A;
-    float* const p = run.B;
-
-    switch (waveform)
-    {
-        case 0:  CycleFractions (phase, p, n); SawOne (p, run.SawShape, x, run.C, n); break;
-        case 1:  CycleFractions (phase, p, n); SawTwo (p, run.Shape, x, n); break;
-        case 2:  CycleFractions (phase, p, n); Square (p, run.Shape, x, n); break;
-        case 3:  CycleFractions (phase, p, n); Triangle (p, run.Shape, x, n); break;
-        case 4:  SelfModulatedSine (phase, run.Shape, false, x, n); break;
-        case 5:  SelfModulatedSine (phase, run.Shape, true, x, n); break;
-        default: RoundedSquare (phase, x, n); break;
-    }
+    Waveforms (waveform, phase, run.Shape, run.SawShape, run.A, n);
 
     for (int k = 0; k < n; ++k)
-        run.Sum[k] += x[k];
+        run.Sum[k] += run.A[k];
 }
 
 // The per-sample state, stepped in the plain loop's order.
@@ -201,39 +190,67 @@ void StepSerialState (const VoiceKernel::Settings& settings, VoiceKernel::State&
     *state.VibratoPhase = vibratoPhase;
 }
 
-void FilterRun (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RunData& run, float* output,
-                int n) noexcept
+// The cutoff's exponential and the filter's tangent exactly as JUCE's filter takes them: the
+// sound after the bass boost depends on every bit. They are worked out only when the cutoff
+// moves; a sustaining filter envelope alternates between two levels.
+struct CutoffTerms
 {
-    float* const cutoff = run.A;
+    float Exponent = std::numeric_limits<float>::quiet_NaN();
+    float Cutoff = 0, G = 0, H = 0;
+};
+
+struct RecentCutoffs
+{
+    CutoffTerms Terms[2];
+    int Next = 0;
+
+    const CutoffTerms& For (float exponent, const VoiceKernel::Settings& settings, const TptLowPass& filter) noexcept
+    {
+        for (const auto& terms : Terms)
+            if (terms.Exponent == exponent)
+                return terms;
+
+        auto& terms = Terms[Next];
+        Next ^= 1;
+        terms.Exponent = exponent;
+        terms.Cutoff = std::exp (exponent);
+
+        if (! (terms.Cutoff < settings.CutoffCeiling))
+            terms.Cutoff = settings.CutoffCeiling;
+
+        terms.G = (float) std::tan (MathConstants<double>::pi * (double) terms.Cutoff / settings.FilterRate);
+        terms.H = filter.GainFor (terms.G);
+        return terms;
+    }
+};
+
+void FilterRun (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RecentCutoffs& recent,
+                RunData& run, float* output, int n) noexcept
+{
     float* const g = run.B;
     float* const h = run.C;
-
-    for (int k = 0; k < n; ++k)
-        cutoff[k] = (settings.Cutoff + settings.EnvelopeDepth * run.FilterLevel[k]) * 6.907755f + 2.9957323f;
-
-    VectorMath::Exp (cutoff, cutoff, n);
-
-    for (int k = 0; k < n; ++k)
-    {
-        if (! (cutoff[k] < settings.CutoffCeiling))
-            cutoff[k] = settings.CutoffCeiling;
-
-        run.Angle[k] = MathConstants<double>::pi * (double) cutoff[k] / settings.FilterRate;
-    }
-
-    VectorMath::TanOfAngle (run.Angle, g, n);
-
     auto& filter = *state.Filter;
 
     for (int k = 0; k < n; ++k)
-        h[k] = filter.GainFor (g[k]);
+    {
+        const float exponent = (settings.Cutoff + settings.EnvelopeDepth * run.FilterLevel[k]) * 6.907755f + 2.9957323f;
+        const auto& terms = recent.For (exponent, settings, filter);
+        g[k] = terms.G;
+        h[k] = terms.H;
+        state.LastCutoff = terms.Cutoff;
+    }
 
     for (int k = 0; k < n; ++k)
         output[k] += filter.Process (settings.ChordGain * run.Sum[k], g[k], h[k]) * run.AmpLevel[k];
-
-    state.LastCutoff = cutoff[n - 1];
 }
 } // namespace
+
+void VoiceKernel::EvaluateWaveform (int waveform, const double* phase, const float* d, const float* b, float* out,
+                                    int n) noexcept
+{
+    for (int start = 0; start < n; start += Run)
+        Waveforms (waveform, phase + start, d + start, b + start, out + start, std::min (Run, n - start));
+}
 
 void VoiceKernel::Render (const Settings& settings, State& state, float* output, int numSamples) noexcept
 {
@@ -243,6 +260,7 @@ void VoiceKernel::Render (const Settings& settings, State& state, float* output,
         oscillatorOn[i] = settings.PhaseIncrement[i] != 0.0;
 
     RunData run;
+    RecentCutoffs recent;
 
     for (int start = 0; start < numSamples; start += Run)
     {
@@ -254,7 +272,7 @@ void VoiceKernel::Render (const Settings& settings, State& state, float* output,
             if (oscillatorOn[i])
                 AddOscillator (settings.Waveform, run.Phase[i], run, n);
 
-        FilterRun (settings, state, run, output + start, n);
+        FilterRun (settings, state, recent, run, output + start, n);
     }
 }
 

@@ -9,9 +9,9 @@ struct VoiceEnvelope;
 
 // One voice's sound over a stretch of samples, worked in short runs: the serial state (vibrato,
 // shared smoothers, phases, envelopes) is stepped sample by sample exactly as a plain loop would,
-// then the waveforms, the cutoff's exponential and the filter's tangent are evaluated many samples
-// at a time, and only the filter recursion runs serially again. The arithmetic that places a
-// waveform's cycle position and its jumps is the plain loop's, to the bit.
+// then the waveforms are evaluated over the run (the sine laws four lanes at a time), the filter's
+// cutoff terms only where the cutoff moved, and the filter recursion runs last. The arithmetic
+// that places a waveform's cycle position and its jumps is the plain loop's, to the bit.
 struct VoiceKernel
 {
     static constexpr int NumOscillators = 4;
@@ -47,6 +47,11 @@ struct VoiceKernel
 
     // Adds the voice's mono output to output[0 … numSamples − 1].
     static void Render (const Settings& settings, State& state, float* output, int numSamples) noexcept;
+
+    // One oscillator's values by the waveform laws at n phases, with shape value d and saw shape b
+    // per sample; waveforms outside 0 … 5 fall back to the rounded square.
+    static void EvaluateWaveform (int waveform, const double* phase, const float* d, const float* b, float* out,
+                                  int n) noexcept;
 };
 
 } // namespace juce

@@ -1,6 +1,6 @@
 // The fast voice kernel against the plain per-sample loop it replaces, written out here with the
-// voice's own waveform function and JUCE's filter: same serial state to the bit, same sound.
-#include "SineWaveVoice.h"
+// reference voice's plain waveform laws and JUCE's filter: same serial state to the bit, same sound.
+#include "ReferenceVoice.h"
 #include "VoiceKernel.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +110,7 @@ TEST_P (VoiceKernelAgainstPlainLoop, KeepsTheSerialStateExactAndTheSoundWithinRo
             {
                 if (plain.Increment[i] == 0.0)
                     continue;
-                sum += juce::SineWaveVoice::EvaluateWaveform (param.Waveform, plain.Phase[i], shape, b);
+                sum += ReferenceVoice::PlainWaveform (param.Waveform, plain.Phase[i], shape, b);
                 plain.Phase[i] += plain.Increment[i] * pitchBend * pitchFactor;
             }
 

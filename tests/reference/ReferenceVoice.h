@@ -1,0 +1,26 @@
+#pragma once
+
+#include "SineWaveVoice.h"
+
+// The voice as it rendered before its fast path: the same note handling, and the plain
+// per-sample loop with libm's functions and JUCE's StateVariableTPTFilter. The engine
+// equivalence test and the benchmark hold the instrument's voice to it.
+class ReferenceVoice : public juce::SineWaveVoice
+{
+public:
+    ReferenceVoice();
+
+    void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
+    using juce::SineWaveVoice::renderNextBlock;
+
+    // One oscillator's value by the waveform laws, written out plainly.
+    static float PlainWaveform (int waveform, double phase, float d, float b) noexcept;
+
+private:
+    void PrepareJuceFilter (float sampleRate, int numChannels);
+
+    juce::dsp::StateVariableTPTFilter<float> JuceFilter;
+    bool JuceFilterPrepared = false;
+    double JuceFilterRate = 0;
+    juce::uint32 JuceFilterChannels = 0;
+};
