@@ -1,10 +1,24 @@
-// processBlock at 48000 Hz in 512-sample stereo blocks, as a host drives it.
-// The counter cpu_per_audio_second is CPU seconds spent per second of audio (1.0 = one core's worth).
+// processBlock at 48000 Hz in 512-sample stereo blocks, as a host drives it: the instrument's
+// engine ("fast"), the plain render path it replaced ("reference", from tests/reference) and, for
+// the eight default keys, Debian's synthv1 LV2 loaded through JUCE's hosting ("synthv1").
+// The counter cpu_per_audio_second is CPU seconds spent per second of audio (1.0 = one core's
+// worth); the run ends with a table of the paths side by side.
 #include "PluginProcessor.h"
 
+#if GORLAN_HAS_REFERENCE
+ #include "ReferenceProcessor.h"
+#endif
+
 #include <benchmark/benchmark.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,28 +26,33 @@ namespace
 {
 constexpr double HostRate = 48000.0;
 constexpr int BlockSize = 512;
+constexpr int PolyChord = 1;
 constexpr int Major4711Chord = 9;
+constexpr const char* Synthv1Bundle = "/usr/lib/lv2/synthv1.lv2";
+const std::vector<int> EightKeys { 36, 40, 43, 47, 48, 52, 55, 59 };
 // Held notes fade out over their Length; play them again before that, outside the timing.
 constexpr int BlocksBetweenRetriggers = 1024;
 
 class Session
 {
 public:
-    Session (int chord, int waveform, std::vector<int> keys) : Keys (std::move (keys))
+    Session (std::unique_ptr<juce::AudioProcessor> processor, std::vector<int> keys)
+        : Processor (std::move (processor)), Keys (std::move (keys))
     {
-        Processor.SeedVoices (1);
-        Processor.ChordParameter->setValueNotifyingHost ((float) chord / 19.0f);
-        Processor.WaveformParameter->setValueNotifyingHost ((float) waveform / 9.0f);
-        Processor.setRateAndBufferSizeDetails (HostRate, BlockSize);
-        Processor.prepareToPlay (HostRate, BlockSize);
+        Processor->setRateAndBufferSizeDetails (HostRate, BlockSize);
+        Processor->prepareToPlay (HostRate, BlockSize);
+        Buffer.setSize (std::max ({ Processor->getTotalNumInputChannels(), Processor->getTotalNumOutputChannels(), 2 }),
+                        BlockSize);
         Midi.ensureSize (4096);
         PressKeys();
     }
 
+    ~Session() { Processor->releaseResources(); }
+
     void ProcessBlock()
     {
         Buffer.clear();
-        Processor.processBlock (Buffer, Midi);
+        Processor->processBlock (Buffer, Midi);
         Midi.clear();
     }
 
@@ -51,8 +70,8 @@ public:
     bool HasKeys() const noexcept { return ! Keys.empty(); }
 
 private:
-    GorlanAudioProcessor Processor;
-    juce::AudioBuffer<float> Buffer { 2, BlockSize };
+    std::unique_ptr<juce::AudioProcessor> Processor;
+    juce::AudioBuffer<float> Buffer;
     juce::MidiBuffer Midi;
     std::vector<int> Keys;
 };
@@ -78,40 +97,166 @@ void RunBlocks (benchmark::State& state, Session& session)
         benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void NoKeysHeld (benchmark::State& state)
+using ProcessorFactory = std::function<std::unique_ptr<GorlanAudioProcessor>()>;
+
+std::unique_ptr<juce::AudioProcessor> MakeInstrument (const ProcessorFactory& make, int chord, int waveform)
 {
-    Session session (1, 0, {});
-    RunBlocks (state, session);
+    auto processor = make();
+    processor->SeedVoices (1);
+    processor->ChordParameter->setValueNotifyingHost ((float) chord / 19.0f);
+    processor->WaveformParameter->setValueNotifyingHost ((float) waveform / 9.0f);
+    return processor;
 }
 
-void OneDefaultNote (benchmark::State& state)
+std::unique_ptr<juce::AudioProcessor> MakeSynthv1()
 {
-    Session session (1, 0, { 57 });
-    RunBlocks (state, session);
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::LV2PluginFormat());
+    juce::OwnedArray<juce::PluginDescription> types;
+    formats.getFormat (0)->findAllTypesForFile (types, Synthv1Bundle);
+
+    if (types.isEmpty())
+        return {};
+
+    juce::String error;
+    return formats.createPluginInstance (*types[0], HostRate, BlockSize, error);
 }
 
-void EightKeysMa4711 (benchmark::State& state)
+struct Case
 {
-    const int waveform = (int) state.range (0);
-    Session session (Major4711Chord, waveform, { 36, 40, 43, 47, 48, 52, 55, 59 });
-    state.SetLabel (MakeWaveformNames()[(size_t) waveform]);
-    RunBlocks (state, session);
+    std::string Name;
+    int Chord;
+    int Waveform;
+    std::vector<int> Keys;
+    bool WithPeer;
+};
+
+std::vector<Case> Cases()
+{
+    std::vector<Case> cases { { "NoKeysHeld", PolyChord, 0, {}, false },
+                              { "OneDefaultNote", PolyChord, 0, { 57 }, false },
+                              { "EightKeysDefault", PolyChord, 0, EightKeys, true } };
+    const auto names = MakeWaveformNames();
+
+    for (int waveform = 0; waveform <= 5; ++waveform)
+        cases.push_back ({ "EightKeysMa4711/" + names[(size_t) waveform], Major4711Chord, waveform, EightKeys, false });
+
+    return cases;
 }
+
+void RegisterCases()
+{
+    std::vector<std::pair<std::string, ProcessorFactory>> paths;
+   #if GORLAN_HAS_REFERENCE
+    paths.emplace_back ("reference", [] { return std::make_unique<ReferenceProcessor>(); });
+   #endif
+    paths.emplace_back ("fast", [] { return std::make_unique<GorlanAudioProcessor>(); });
+
+    for (const auto& c : Cases())
+    {
+        for (const auto& [pathName, make] : paths)
+            benchmark::RegisterBenchmark ((c.Name + "/" + pathName).c_str(), [c, make = make] (benchmark::State& state)
+                                          {
+                                              Session session (MakeInstrument (make, c.Chord, c.Waveform), c.Keys);
+                                              RunBlocks (state, session);
+                                          })
+                ->Unit (benchmark::kMicrosecond);
+
+        if (c.WithPeer)
+            benchmark::RegisterBenchmark ((c.Name + "/synthv1").c_str(), [c] (benchmark::State& state)
+                                          {
+                                              auto synth = MakeSynthv1();
+                                              if (synth == nullptr)
+                                              {
+                                                  state.SkipWithError ("synthv1-lv2 is not installed");
+                                                  return;
+                                              }
+                                              Session session (std::move (synth), c.Keys);
+                                              RunBlocks (state, session);
+                                          })
+                ->Unit (benchmark::kMicrosecond);
+    }
+}
+
+// Keeps every run's cpu_per_audio_second for the closing table.
+class TableReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+        {
+            const auto counter = run.counters.find ("cpu_per_audio_second");
+            if (run.run_type == Run::RT_Iteration && ! run.error_occurred && counter != run.counters.end())
+            {
+                const auto name = run.benchmark_name();
+                const auto slash = name.rfind ('/');
+                auto& entry = Figures[name.substr (0, slash)][name.substr (slash + 1)];
+                entry.first += counter->second.value;
+                entry.second += 1;
+            }
+        }
+
+        benchmark::ConsoleReporter::ReportRuns (runs);
+    }
+
+    void PrintTable() const
+    {
+        std::printf ("\n%-28s %12s %12s %9s %12s   (cpu_per_audio_second)\n", "case", "reference", "fast",
+                     "ratio", "synthv1");
+
+        for (const auto& c : Cases())
+        {
+            const auto found = Figures.find (c.Name);
+            if (found == Figures.end())
+                continue;
+
+            const double reference = Mean (found->second, "reference");
+            const double fast = Mean (found->second, "fast");
+            const double peer = Mean (found->second, "synthv1");
+            std::printf ("%-28s %12s %12s %9s %12s\n", c.Name.c_str(), Text (reference).c_str(), Text (fast).c_str(),
+                         reference > 0 && fast > 0 ? (Text (reference / fast, "%.1fx")).c_str() : "",
+                         Text (peer).c_str());
+        }
+    }
+
+private:
+    using PathFigures = std::map<std::string, std::pair<double, int>>;
+
+    static double Mean (const PathFigures& figures, const std::string& path)
+    {
+        const auto found = figures.find (path);
+        return found == figures.end() ? -1.0 : found->second.first / found->second.second;
+    }
+
+    static std::string Text (double value, const char* format = "%.5f")
+    {
+        if (value < 0)
+            return "";
+
+        char text[32];
+        std::snprintf (text, sizeof (text), format, value);
+        return text;
+    }
+
+    std::map<std::string, PathFigures> Figures;
+};
 } // namespace
-
-BENCHMARK (NoKeysHeld)->Unit (benchmark::kMicrosecond);
-BENCHMARK (OneDefaultNote)->Unit (benchmark::kMicrosecond);
-BENCHMARK (EightKeysMa4711)->DenseRange (0, 5)->ArgName ("waveform")->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
+    // synthv1 brings up Qt for its (unused) editor; the benchmark may run without a display.
+    setenv ("QT_QPA_PLATFORM", "offscreen", 0);
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
-    benchmark::RunSpecifiedBenchmarks();
+    RegisterCases();
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.PrintTable();
     benchmark::Shutdown();
     return 0;
 }

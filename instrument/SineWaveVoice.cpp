@@ -174,8 +174,20 @@ void SineWaveVoice::PrepareFilterFor (float sampleRate)
 
 void SineWaveVoice::renderNextBlock (AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
-    if (! NoteActive || Parameters == nullptr)
+    VoiceKernel::Settings settings;
+    VoiceKernel::State state;
+
+    if (! BeginKernelStretch (settings, state))
         return;
+
+    RenderMono (settings, state, outputBuffer, startSample, numSamples);
+    EndKernelStretch (state);
+}
+
+bool SineWaveVoice::BeginKernelStretch (VoiceKernel::Settings& settings, VoiceKernel::State& state)
+{
+    if (! NoteActive || Parameters == nullptr)
+        return false;
 
     const auto sampleRate = static_cast<float> (getSampleRate());
 
@@ -185,15 +197,7 @@ void SineWaveVoice::renderNextBlock (AudioBuffer<float>& outputBuffer, int start
 
     FilterResonance = Parameters->Resonance;
     Filter.SetResonance (FilterResonance);
-    RenderMono (MakeKernelSettings (sampleRate), outputBuffer, startSample, numSamples);
 
-    if (! AmpEnvelope.Active && NoteActive)
-        FreeVoice();
-}
-
-VoiceKernel::Settings SineWaveVoice::MakeKernelSettings (float sampleRate) const noexcept
-{
-    VoiceKernel::Settings settings;
     settings.Waveform = Parameters->Waveform;
     settings.ChordGain = (Parameters->Chord == 0 || Parameters->Chord == 1) ? 1.0f : 0.5f;
     settings.CutoffCeiling = 0.49f * sampleRate;
@@ -204,15 +208,7 @@ VoiceKernel::Settings SineWaveVoice::MakeKernelSettings (float sampleRate) const
     settings.VibratoAdvance = Modwheel != nullptr ? Modwheel->ModwheelSpeedAdd : 0.0;
     settings.PitchBend = PitchBend;
     settings.PhaseIncrement = PhaseIncrement;
-    return settings;
-}
 
-// The voice is mono: one channel is rendered into directly, wider buffers get the same samples
-// in every channel through a short scratch run.
-void SineWaveVoice::RenderMono (const VoiceKernel::Settings& settings, AudioBuffer<float>& outputBuffer,
-                                int startSample, int numSamples) noexcept
-{
-    VoiceKernel::State state;
     state.Phase = Phase;
     state.VibratoPhase = &VibratoPhase;
     state.PulseWidth = &Parameters->PulseWidth;
@@ -221,27 +217,39 @@ void SineWaveVoice::RenderMono (const VoiceKernel::Settings& settings, AudioBuff
     state.FilterEnvelope = &FilterEnvelope;
     state.Filter = &Filter;
     state.LastCutoff = FilterCutoff;
+    return true;
+}
 
+void SineWaveVoice::EndKernelStretch (const VoiceKernel::State& state) noexcept
+{
+    FilterCutoff = state.LastCutoff;
+
+    if (! AmpEnvelope.Active && NoteActive)
+        FreeVoice();
+}
+
+// The voice is mono: one channel is rendered into directly, wider buffers get the same samples
+// in every channel through a short scratch run.
+void SineWaveVoice::RenderMono (const VoiceKernel::Settings& settings, VoiceKernel::State& state,
+                                AudioBuffer<float>& outputBuffer, int startSample, int numSamples) noexcept
+{
     const int numChannels = outputBuffer.getNumChannels();
 
     if (numChannels == 1)
     {
         VoiceKernel::Render (settings, state, outputBuffer.getWritePointer (0, startSample), numSamples);
+        return;
     }
-    else
+
+    for (int start = 0; start < numSamples; start += ScratchLength)
     {
-        for (int start = 0; start < numSamples; start += ScratchLength)
-        {
-            const int length = std::min (ScratchLength, numSamples - start);
-            std::fill (Scratch, Scratch + length, 0.0f);
-            VoiceKernel::Render (settings, state, Scratch, length);
+        const int length = std::min (ScratchLength, numSamples - start);
+        std::fill (Scratch, Scratch + length, 0.0f);
+        VoiceKernel::Render (settings, state, Scratch, length);
 
-            for (int channel = 0; channel < numChannels; ++channel)
-                FloatVectorOperations::add (outputBuffer.getWritePointer (channel, startSample + start), Scratch, length);
-        }
+        for (int channel = 0; channel < numChannels; ++channel)
+            FloatVectorOperations::add (outputBuffer.getWritePointer (channel, startSample + start), Scratch, length);
     }
-
-    FilterCutoff = state.LastCutoff;
 }
 
 void SineWaveVoice::FreeVoice() noexcept

@@ -8,6 +8,7 @@
 #include "TptLowPass.h"
 #include "VoiceKernel.h"
 #include "VoiceParameters.h"
+#include "VoiceSynthesiser.h"
 
 // Modulation-wheel values shared by every voice of one instance. Each instance keeps its own,
 // so a wheel on one track leaves the others alone; its voices write and read them on its audio thread.
@@ -82,6 +83,11 @@ public:
     void renderNextBlock (AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using SynthesiserVoice::renderNextBlock;
 
+    // For a synthesiser that renders its voices together: what renderNextBlock would hand the kernel
+    // for the next stretch (false when the voice is silent), and the voice's end-of-stretch check.
+    bool BeginKernelStretch (VoiceKernel::Settings& settings, VoiceKernel::State& state);
+    void EndKernelStretch (const VoiceKernel::State& state) noexcept;
+
     // One oscillator's value. d is the shape value, b the saw shape; waveforms outside 0 ... 5 fall back.
     static float EvaluateWaveform (int waveform, double phase, float d, float b) noexcept;
 
@@ -105,9 +111,8 @@ private:
     void StartEnvelopes (float velocity, float sampleRate) noexcept;
     void SetOscillatorPitches (int midiNoteNumber, double sampleRate) noexcept;
     void PrepareFilterFor (float sampleRate);
-    VoiceKernel::Settings MakeKernelSettings (float sampleRate) const noexcept;
-    void RenderMono (const VoiceKernel::Settings& settings, AudioBuffer<float>& outputBuffer, int startSample,
-                     int numSamples) noexcept;
+    void RenderMono (const VoiceKernel::Settings& settings, VoiceKernel::State& state, AudioBuffer<float>& outputBuffer,
+                     int startSample, int numSamples) noexcept;
 
     // What a plain per-sample render of the voice (kept for comparison) reads and moves.
 protected:
@@ -144,7 +149,7 @@ public:
 
     MidiBuffer MidiEvents;
     MidiKeyboardState& KeyboardState;
-    Synthesiser Synth;
+    VoiceSynthesiser Synth;
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;

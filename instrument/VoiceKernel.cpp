@@ -224,24 +224,45 @@ struct RecentCutoffs
     }
 };
 
-void FilterRun (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RecentCutoffs& recent,
-                RunData& run, float* output, int n) noexcept
+// One voice's run made ready for its filter: input, g, h and the amplitude level per sample.
+struct FilterInput
 {
-    float* const g = run.B;
-    float* const h = run.C;
-    auto& filter = *state.Filter;
+    float X[Run], G[Run], H[Run], Amp[Run];
+};
 
+void PrepareFilterRun (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RecentCutoffs& recent,
+                       const RunData& run, FilterInput& input, int n) noexcept
+{
     for (int k = 0; k < n; ++k)
     {
         const float exponent = (settings.Cutoff + settings.EnvelopeDepth * run.FilterLevel[k]) * 6.907755f + 2.9957323f;
-        const auto& terms = recent.For (exponent, settings, filter);
-        g[k] = terms.G;
-        h[k] = terms.H;
+        const auto& terms = recent.For (exponent, settings, *state.Filter);
+        input.G[k] = terms.G;
+        input.H[k] = terms.H;
+        input.X[k] = settings.ChordGain * run.Sum[k];
+        input.Amp[k] = run.AmpLevel[k];
         state.LastCutoff = terms.Cutoff;
     }
+}
 
-    for (int k = 0; k < n; ++k)
-        output[k] += filter.Process (settings.ChordGain * run.Sum[k], g[k], h[k]) * run.AmpLevel[k];
+// Serial state, waveforms and cutoff terms of one voice's run.
+void PrepareRun (const VoiceKernel::Settings& settings, VoiceKernel::State& state, const bool* oscillatorOn,
+                 RecentCutoffs& recent, RunData& run, FilterInput& input, int n) noexcept
+{
+    StepSerialState (settings, state, run, oscillatorOn, n);
+    std::fill (run.Sum, run.Sum + n, 0.0f);
+
+    for (int i = 0; i < VoiceKernel::NumOscillators; ++i)
+        if (oscillatorOn[i])
+            AddOscillator (settings.Waveform, run.Phase[i], run, n);
+
+    PrepareFilterRun (settings, state, recent, run, input, n);
+}
+
+void FindOscillators (const VoiceKernel::Settings& settings, bool* oscillatorOn) noexcept
+{
+    for (int i = 0; i < VoiceKernel::NumOscillators; ++i)
+        oscillatorOn[i] = settings.PhaseIncrement[i] != 0.0;
 }
 } // namespace
 
@@ -254,25 +275,43 @@ void VoiceKernel::EvaluateWaveform (int waveform, const double* phase, const flo
 
 void VoiceKernel::Render (const Settings& settings, State& state, float* output, int numSamples) noexcept
 {
-    bool oscillatorOn[NumOscillators];
+    RenderTogether (&settings, &state, 1, output, numSamples);
+}
 
-    for (int i = 0; i < NumOscillators; ++i)
-        oscillatorOn[i] = settings.PhaseIncrement[i] != 0.0;
-
-    RunData run;
-    RecentCutoffs recent;
-
-    for (int start = 0; start < numSamples; start += Run)
+// Each voice's filter depends on its own last sample only, so the voices' recursions interleave
+// and the processor overlaps them instead of waiting on one chain.
+void VoiceKernel::RenderTogether (const Settings* settings, State* states, int numVoices, float* output,
+                                  int numSamples) noexcept
+{
+    for (int first = 0; first < numVoices; first += MaxTogether)
     {
-        const int n = std::min (Run, numSamples - start);
-        StepSerialState (settings, state, run, oscillatorOn, n);
-        std::fill (run.Sum, run.Sum + n, 0.0f);
+        const int count = std::min (MaxTogether, numVoices - first);
+        bool oscillatorOn[MaxTogether][NumOscillators];
+        RecentCutoffs recent[MaxTogether];
+        FilterInput inputs[MaxTogether];
+        TptLowPass filters[MaxTogether];
+        RunData run;
 
-        for (int i = 0; i < NumOscillators; ++i)
-            if (oscillatorOn[i])
-                AddOscillator (settings.Waveform, run.Phase[i], run, n);
+        for (int v = 0; v < count; ++v)
+        {
+            FindOscillators (settings[first + v], oscillatorOn[v]);
+            filters[v] = *states[first + v].Filter;
+        }
 
-        FilterRun (settings, state, recent, run, output + start, n);
+        for (int start = 0; start < numSamples; start += Run)
+        {
+            const int n = std::min (Run, numSamples - start);
+
+            for (int v = 0; v < count; ++v)
+                PrepareRun (settings[first + v], states[first + v], oscillatorOn[v], recent[v], run, inputs[v], n);
+
+            for (int k = 0; k < n; ++k)
+                for (int v = 0; v < count; ++v)
+                    output[start + k] += filters[v].Process (inputs[v].X[k], inputs[v].G[k], inputs[v].H[k]) * inputs[v].Amp[k];
+        }
+
+        for (int v = 0; v < count; ++v)
+            *states[first + v].Filter = filters[v];
     }
 }
 

@@ -48,6 +48,12 @@ struct VoiceKernel
     // Adds the voice's mono output to output[0 … numSamples − 1].
     static void Render (const Settings& settings, State& state, float* output, int numSamples) noexcept;
 
+    // Several voices over the same stretch, each moved exactly as Render moves it; their filter
+    // recursions run interleaved, and their outputs are added to output in voice order.
+    static constexpr int MaxTogether = 8;
+    static void RenderTogether (const Settings* settings, State* states, int numVoices, float* output,
+                                int numSamples) noexcept;
+
     // One oscillator's values by the waveform laws at n phases, with shape value d and saw shape b
     // per sample; waveforms outside 0 … 5 fall back to the rounded square.
     static void EvaluateWaveform (int waveform, const double* phase, const float* d, const float* b, float* out,
