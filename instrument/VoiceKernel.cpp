@@ -21,6 +21,7 @@ struct RunData
 {
     double Phase[VoiceKernel::NumOscillators][Run];
     float Shape[Run];
+    double PitchFactor[Run];
     float SawShape[Run];
     float FilterLevel[Run];
     float AmpLevel[Run];
@@ -43,19 +44,46 @@ void SinOfAnyArgument (float* values, int n) noexcept
     VectorMath::Sin (values, values, n);
 }
 
+// Phases are never negative; below 2^23 cycles truncation is floor, so the common case runs
+// four lanes wide and the rest keeps the general floor.
 void CycleFractions (const double* phase, float* p, int n) noexcept
 {
+    bool small = true;
+
     for (int k = 0; k < n; ++k)
     {
-        const auto cycles = (float) (phase[k] / TwoPiAsSingle);
-        p[k] = cycles - FloorOf (cycles);
+        p[k] = (float) (phase[k] / TwoPiAsSingle);
+        small = small && p[k] >= 0.0f && p[k] < LargestFractionalFloat;
     }
+
+    if (small)
+    {
+        for (int k = 0; k < n; ++k)
+            p[k] -= (float) (int) p[k];
+
+        return;
+    }
+
+    for (int k = 0; k < n; ++k)
+        p[k] -= FloorOf (p[k]);
 }
 
 // The steep branch keeps libm's sine: this waveform feeds the bass boost, whose float filter
 // turns the smallest difference in its input into audible-level rounding differences.
 void SawOne (const float* p, const float* sawShape, float* x, int n) noexcept
 {
+    // No steep sample in the run: the ramp alone, free of branches. p / G stays below 3.
+    if (std::all_of (sawShape, sawShape + n, [] (float b) { return b <= 1.0f; }))
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            const float ramp = p[k] / (0.6666667f * sawShape[k] + 0.3333333f);
+            x[k] = 2.0f * (ramp - (float) (int) ramp) - 1.0f;
+        }
+
+        return;
+    }
+
     for (int k = 0; k < n; ++k)
     {
         const float b = sawShape[k];
@@ -159,35 +187,70 @@ void AddOscillator (int waveform, const double* phase, RunData& run, int n) noex
 }
 
 // The per-sample state, stepped in the plain loop's order.
-void StepSerialState (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RunData& run,
-                      const bool* oscillatorOn, int n) noexcept
+// Shape values and pitch factors of the run; without modulation depth the vibrato is exactly 0,
+// the shape value is the pulse width itself and no pitch moves.
+void StepShapes (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RunData& run, int n) noexcept
 {
     const bool bendsPitch = settings.Waveform == 0;
     double vibratoPhase = *state.VibratoPhase;
+    auto& pulseWidth = *state.PulseWidth;
+    auto& sawShape = *state.SawShape;
+    const bool settled = exactlyEqual (pulseWidth.Current, pulseWidth.Target)
+                         && exactlyEqual (sawShape.Current, sawShape.Target);
 
-    for (int k = 0; k < n; ++k)
+    if (exactlyEqual (settings.ModDepth, 0.0) && settled)
     {
-        vibratoPhase += settings.VibratoAdvance;
-        const float pulseWidth = state.PulseWidth->Advance();
-        run.SawShape[k] = state.SawShape->Advance();
-        const double vibrato = settings.ModDepth * std::abs (vibratoPhase - std::floor (vibratoPhase + 0.5));
-        run.Shape[k] = (float) (vibrato + (double) pulseWidth);
-        const double pitchFactor = bendsPitch ? 1.0 + 0.1 * vibrato : 1.0;
+        for (int k = 0; k < n; ++k)
+            vibratoPhase += settings.VibratoAdvance;
 
-        for (int i = 0; i < VoiceKernel::NumOscillators; ++i)
+        std::fill (run.Shape, run.Shape + n, pulseWidth.Current);
+        std::fill (run.SawShape, run.SawShape + n, sawShape.Current);
+        std::fill (run.PitchFactor, run.PitchFactor + n, 1.0);
+    }
+    else
+    {
+        for (int k = 0; k < n; ++k)
         {
-            if (! oscillatorOn[i])
-                continue;
-
-            run.Phase[i][k] = state.Phase[i];
-            state.Phase[i] += settings.PhaseIncrement[i] * settings.PitchBend * pitchFactor;
+            vibratoPhase += settings.VibratoAdvance;
+            const float a = pulseWidth.Advance();
+            run.SawShape[k] = sawShape.Advance();
+            const double vibrato = settings.ModDepth * std::abs (vibratoPhase - std::floor (vibratoPhase + 0.5));
+            run.Shape[k] = (float) (vibrato + (double) a);
+            run.PitchFactor[k] = bendsPitch ? 1.0 + 0.1 * vibrato : 1.0;
         }
-
-        run.FilterLevel[k] = state.FilterEnvelope->Advance();
-        run.AmpLevel[k] = state.AmpEnvelope->Advance();
     }
 
     *state.VibratoPhase = vibratoPhase;
+}
+
+// The per-sample state, stepped as the plain loop steps it; each oscillator's phase is its own chain.
+void StepSerialState (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RunData& run,
+                      const bool* oscillatorOn, int n) noexcept
+{
+    StepShapes (settings, state, run, n);
+
+    for (int i = 0; i < VoiceKernel::NumOscillators; ++i)
+    {
+        if (! oscillatorOn[i])
+            continue;
+
+        const double step = settings.PhaseIncrement[i] * settings.PitchBend;
+        double phase = state.Phase[i];
+
+        for (int k = 0; k < n; ++k)
+        {
+            run.Phase[i][k] = phase;
+            phase += step * run.PitchFactor[k];
+        }
+
+        state.Phase[i] = phase;
+    }
+
+    for (int k = 0; k < n; ++k)
+        run.FilterLevel[k] = state.FilterEnvelope->Advance();
+
+    for (int k = 0; k < n; ++k)
+        run.AmpLevel[k] = state.AmpEnvelope->Advance();
 }
 
 // The cutoff's exponential and the filter's tangent exactly as JUCE's filter takes them: the
