@@ -53,21 +53,49 @@ void Sin (const float* x, float* out, int n) noexcept  { Apply ([] (float v) { r
 void Cos (const float* x, float* out, int n) noexcept  { Apply ([] (float v) { return std::cos (v); }, x, out, n); }
 #endif
 
+namespace
+{
+// 2π in two parts, the second what a double misses; adding the shift and taking it away
+// again rounds to the nearest whole number.
+constexpr double TwoPiHigh = 6.28318530717958623200;
+constexpr double TwoPiLow = 2.44929359829470635445e-16;
+constexpr double InverseTwoPi = 0.15915494309189533577;
+constexpr double RoundingShift = 6755399441055744.0;
+
+float ReduceOne (float x) noexcept
+{
+    const auto v = (double) x;
+    const double k = (v * InverseTwoPi + RoundingShift) - RoundingShift;
+    return (float) ((v - k * TwoPiHigh) - k * TwoPiLow);
+}
+
+#if GORLAN_VECTOR_MATH_SLEEF
+__m128d ReduceTwo (__m128d v) noexcept
+{
+    const __m128d shift = _mm_set1_pd (RoundingShift);
+    const __m128d k = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (v, _mm_set1_pd (InverseTwoPi)), shift), shift);
+    return _mm_sub_pd (_mm_sub_pd (v, _mm_mul_pd (k, _mm_set1_pd (TwoPiHigh))), _mm_mul_pd (k, _mm_set1_pd (TwoPiLow)));
+}
+#endif
+} // namespace
+
+// The same operations as ReduceOne, two lanes of double at a time where SSE2 is there.
 void ReduceToOneCycle (const float* x, float* out, int n) noexcept
 {
-    // 2π in two parts, the second what a double misses; adding the shift and taking it away
-    // again rounds to the nearest whole number.
-    constexpr double TwoPiHigh = 6.28318530717958623200;
-    constexpr double TwoPiLow = 2.44929359829470635445e-16;
-    constexpr double InverseTwoPi = 0.15915494309189533577;
-    constexpr double RoundingShift = 6755399441055744.0;
+    int i = 0;
 
-    for (int i = 0; i < n; ++i)
+   #if GORLAN_VECTOR_MATH_SLEEF
+    for (; i + 4 <= n; i += 4)
     {
-        const auto v = (double) x[i];
-        const double k = (v * InverseTwoPi + RoundingShift) - RoundingShift;
-        out[i] = (float) ((v - k * TwoPiHigh) - k * TwoPiLow);
+        const __m128 values = _mm_loadu_ps (x + i);
+        const __m128 low = _mm_cvtpd_ps (ReduceTwo (_mm_cvtps_pd (values)));
+        const __m128 high = _mm_cvtpd_ps (ReduceTwo (_mm_cvtps_pd (_mm_movehl_ps (values, values))));
+        _mm_storeu_ps (out + i, _mm_movelh_ps (low, high));
     }
+   #endif
+
+    for (; i < n; ++i)
+        out[i] = ReduceOne (x[i]);
 }
 
 } // namespace VectorMath

@@ -223,34 +223,45 @@ void StepShapes (const VoiceKernel::Settings& settings, VoiceKernel::State& stat
     *state.VibratoPhase = vibratoPhase;
 }
 
-// The per-sample state, stepped as the plain loop steps it; each oscillator's phase is its own chain.
+// The per-sample state, stepped as the plain loop steps it. The oscillators' phases and the two
+// envelopes are independent chains: one loop over the samples lets them overlap.
 void StepSerialState (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RunData& run,
                       const bool* oscillatorOn, int n) noexcept
 {
     StepShapes (settings, state, run, n);
 
+    int active[VoiceKernel::NumOscillators];
+    double step[VoiceKernel::NumOscillators], phase[VoiceKernel::NumOscillators];
+    int count = 0;
+
     for (int i = 0; i < VoiceKernel::NumOscillators; ++i)
     {
-        if (! oscillatorOn[i])
-            continue;
-
-        const double step = settings.PhaseIncrement[i] * settings.PitchBend;
-        double phase = state.Phase[i];
-
-        for (int k = 0; k < n; ++k)
+        if (oscillatorOn[i])
         {
-            run.Phase[i][k] = phase;
-            phase += step * run.PitchFactor[k];
+            active[count] = i;
+            step[count] = settings.PhaseIncrement[i] * settings.PitchBend;
+            phase[count] = state.Phase[i];
+            ++count;
         }
-
-        state.Phase[i] = phase;
     }
 
-    for (int k = 0; k < n; ++k)
-        run.FilterLevel[k] = state.FilterEnvelope->Advance();
+    auto& filterEnvelope = *state.FilterEnvelope;
+    auto& ampEnvelope = *state.AmpEnvelope;
 
     for (int k = 0; k < n; ++k)
-        run.AmpLevel[k] = state.AmpEnvelope->Advance();
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            run.Phase[active[j]][k] = phase[j];
+            phase[j] += step[j] * run.PitchFactor[k];
+        }
+
+        run.FilterLevel[k] = filterEnvelope.Advance();
+        run.AmpLevel[k] = ampEnvelope.Advance();
+    }
+
+    for (int j = 0; j < count; ++j)
+        state.Phase[active[j]] = phase[j];
 }
 
 // The cutoff's exponential and the filter's tangent exactly as JUCE's filter takes them: the
