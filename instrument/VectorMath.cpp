@@ -8,6 +8,10 @@
  #define GORLAN_VECTOR_MATH_SLEEF 1
 #endif
 
+#if GORLAN_VECTOR_MATH_AVX2
+ #include "VectorMathAvx2.h"
+#endif
+
 namespace VectorMath
 {
 namespace
@@ -45,7 +49,29 @@ void Apply (Function function, const float* x, float* out, int n) noexcept
 #endif
 } // namespace
 
-#if GORLAN_VECTOR_MATH_SLEEF
+#if GORLAN_VECTOR_MATH_AVX2
+namespace
+{
+// Decided once, when the library loads, never on the audio thread.
+const bool HasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+} // namespace
+
+void Sin (const float* x, float* out, int n) noexcept
+{
+    const int done = HasAvx2 ? Avx2::Sin (x, out, n) : 0;
+    Apply (Sleef_sinf4_u35, x + done, out + done, n - done);
+}
+
+void Cos (const float* x, float* out, int n) noexcept
+{
+    const int done = HasAvx2 ? Avx2::Cos (x, out, n) : 0;
+    Apply (Sleef_cosf4_u35, x + done, out + done, n - done);
+}
+#elif GORLAN_VECTOR_MATH_SLEEF
 void Sin (const float* x, float* out, int n) noexcept  { Apply (Sleef_sinf4_u35, x, out, n); }
 void Cos (const float* x, float* out, int n) noexcept  { Apply (Sleef_cosf4_u35, x, out, n); }
 #else

@@ -1,7 +1,8 @@
 #pragma once
 
-// Transcendental functions over arrays, four lanes at a time through SLEEF, whose SSE2 build
-// is the baseline of every x86-64 and which picks its SSE4.1 build at run time where present.
+// Transcendental functions over arrays through SLEEF: four lanes with its SSE2 build, the baseline
+// of every x86-64 (SLEEF itself moves to its SSE4.1 build where present), eight lanes with its AVX2
+// build on processors that have AVX2, chosen at run time.
 // Stated maximum error (SLEEF's): 3.5 ulp.
 // Each function reads and writes n floats; out may be x; n need not be a multiple of four.
 namespace VectorMath
