@@ -32,6 +32,8 @@ constexpr const char* Synthv1Bundle = "/usr/lib/lv2/synthv1.lv2";
 const std::vector<int> EightKeys { 36, 40, 43, 47, 48, 52, 55, 59 };
 // Held notes fade out over their Length; play them again before that, outside the timing.
 constexpr int BlocksBetweenRetriggers = 1024;
+// 0.5 s: a release (time constant 0.03 s) falls below the voice's end level well within it.
+constexpr int ReleaseBlocks = 48;
 
 class Session
 {
@@ -56,10 +58,15 @@ public:
         Midi.clear();
     }
 
+    // A released voice is still busy for its release tail, and with note stealing off a key
+    // played again meanwhile would find no voice: the old notes are let go and die out first.
     void PressKeys()
     {
         for (const int key : Keys)
             Midi.addEvent (juce::MidiMessage::noteOff (1, key), 0);
+
+        for (int block = 0; block < ReleaseBlocks; ++block)
+            ProcessBlock();
 
         for (const int key : Keys)
             Midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
