@@ -5,6 +5,7 @@
 #include "AudioChecks.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double HostRate = 48000.0;
 constexpr int MaximumBlock = 256;
 constexpr auto RunTime = std::chrono::milliseconds (2500);
-
-void Prepare (GorlanAudioProcessor& processor)
-{
-    processor.setRateAndBufferSizeDetails (HostRate, MaximumBlock);
-    processor.prepareToPlay (HostRate, MaximumBlock);
-}
 
 void PumpMessagesUntil (Clock::time_point end, const std::function<void()>& betweenMessages)
 {
@@ -118,8 +113,8 @@ TEST (Concurrency, AudioAutomationStateAndTheEditorRunTogether)
     GorlanAudioProcessor processor, secondInstance;
     processor.SeedVoices (1);
     secondInstance.SeedVoices (2);
-    Prepare (processor);
-    Prepare (secondInstance);
+    PrepareAsHost (processor, HostRate, MaximumBlock);
+    PrepareAsHost (secondInstance, HostRate, MaximumBlock);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     auto* gorlanEditor = dynamic_cast<GorlanAudioProcessorEditor*> (editor.get());

@@ -97,11 +97,7 @@ protected:
         return instance;
     }
 
-    static void Prepare (juce::AudioPluginInstance& instance)
-    {
-        instance.setRateAndBufferSizeDetails (HostRate, BlockSize);
-        instance.prepareToPlay (HostRate, BlockSize);
-    }
+    static void Prepare (juce::AudioPluginInstance& instance) { PrepareAsHost (instance, HostRate, BlockSize); }
 
     // Renders blocks of silence, the first carrying the given MIDI, and returns channel 0.
     static std::vector<float> Render (juce::AudioPluginInstance& instance, juce::MidiBuffer firstMidi, int numBlocks)
