@@ -223,6 +223,33 @@ void StepShapes (const VoiceKernel::Settings& settings, VoiceKernel::State& stat
     *state.VibratoPhase = vibratoPhase;
 }
 
+// A held key's filter envelope sits at its floor T: one decay step takes it to T·f, the next
+// attack step back to T, and so on. Where that holds, the levels are written out directly.
+void StepFilterEnvelope (VoiceEnvelope& envelope, float* level, int n) noexcept
+{
+    const float floor = envelope.Targets[1];
+    const float below = floor * envelope.DecayFactors[0];
+    const bool sustaining = envelope.Active && envelope.Gate && envelope.Stage == 1 && below < floor
+                            && below + envelope.AttackStep >= floor && below > 0.0001f
+                            && (envelope.Level == floor || envelope.Level == below);
+
+    if (! sustaining)
+    {
+        for (int k = 0; k < n; ++k)
+            level[k] = envelope.Advance();
+
+        return;
+    }
+
+    const float even = envelope.Level == floor ? below : floor;
+    const float odd = even == floor ? below : floor;
+
+    for (int k = 0; k < n; ++k)
+        level[k] = (k & 1) == 0 ? even : odd;
+
+    envelope.Level = level[n - 1];
+}
+
 // The per-sample state, stepped as the plain loop steps it. The oscillators' phases and the two
 // envelopes are independent chains: one loop over the samples lets them overlap.
 void StepSerialState (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RunData& run,
@@ -245,8 +272,8 @@ void StepSerialState (const VoiceKernel::Settings& settings, VoiceKernel::State&
         }
     }
 
-    auto& filterEnvelope = *state.FilterEnvelope;
     auto& ampEnvelope = *state.AmpEnvelope;
+    StepFilterEnvelope (*state.FilterEnvelope, run.FilterLevel, n);
 
     for (int k = 0; k < n; ++k)
     {
@@ -256,7 +283,6 @@ void StepSerialState (const VoiceKernel::Settings& settings, VoiceKernel::State&
             phase[j] += step[j] * run.PitchFactor[k];
         }
 
-        run.FilterLevel[k] = filterEnvelope.Advance();
         run.AmpLevel[k] = ampEnvelope.Advance();
     }
 
@@ -307,14 +333,38 @@ struct FilterInput
 void PrepareFilterRun (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RecentCutoffs& recent,
                        const RunData& run, FilterInput& input, int n) noexcept
 {
+    float exponent[Run];
+    const auto& first = recent.Terms[0];
+    const auto& second = recent.Terms[1];
+    bool allRecent = true;
+
     for (int k = 0; k < n; ++k)
     {
-        const float exponent = (settings.Cutoff + settings.EnvelopeDepth * run.FilterLevel[k]) * 6.907755f + 2.9957323f;
-        const auto& terms = recent.For (exponent, settings, *state.Filter);
-        input.G[k] = terms.G;
-        input.H[k] = terms.H;
+        exponent[k] = (settings.Cutoff + settings.EnvelopeDepth * run.FilterLevel[k]) * 6.907755f + 2.9957323f;
+        allRecent &= (exponent[k] == first.Exponent) | (exponent[k] == second.Exponent);
         input.X[k] = settings.ChordGain * run.Sum[k];
         input.Amp[k] = run.AmpLevel[k];
+    }
+
+    // A settled or sustaining envelope: every cutoff is one of the last two, picked without branches.
+    if (allRecent)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            const bool isFirst = exponent[k] == first.Exponent;
+            input.G[k] = isFirst ? first.G : second.G;
+            input.H[k] = isFirst ? first.H : second.H;
+        }
+
+        state.LastCutoff = exponent[n - 1] == first.Exponent ? first.Cutoff : second.Cutoff;
+        return;
+    }
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto& terms = recent.For (exponent[k], settings, *state.Filter);
+        input.G[k] = terms.G;
+        input.H[k] = terms.H;
         state.LastCutoff = terms.Cutoff;
     }
 }
