@@ -200,8 +200,10 @@ void StepShapes (const VoiceKernel::Settings& settings, VoiceKernel::State& stat
 
     if (exactlyEqual (settings.ModDepth, 0.0) && settled)
     {
-        for (int k = 0; k < n; ++k)
-            vibratoPhase += settings.VibratoAdvance;
+        // The phase still moves, unless by nothing (it is never -0, the one value + 0 changes).
+        if (! exactlyEqual (settings.VibratoAdvance, 0.0))
+            for (int k = 0; k < n; ++k)
+                vibratoPhase += settings.VibratoAdvance;
 
         std::fill (run.Shape, run.Shape + n, pulseWidth.Current);
         std::fill (run.SawShape, run.SawShape + n, sawShape.Current);
