@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Sanitizer and fuzzing checks: scripts/check-sanitizers.sh [asan] [tsan] [fuzz]   (all three by default)
-#   asan  build-asan: the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer
+#   asan  build-asan: the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+#         with the VST3 and LV2 bundles and gorlan-render built too, so the hosted-plug-in and
+#         renderer tests run the instrumented plug-in inside the instrumented host
 #   tsan  build-tsan: the concurrency test under ThreadSanitizer
 #   fuzz  build-fuzz: each libFuzzer target for GORLAN_FUZZ_SECONDS (60) from its seed corpus,
 #         run on a scratch copy of the corpus; crash inputs land in build-fuzz/findings/
-# Built with clang, without the plug-in formats, tools and benchmarks; one folder at a time.
+# Built with clang and without benchmarks (tsan and fuzz also without plug-ins and tools); one folder at a time.
 # Any sanitizer report fails the run. GORLAN_BUILD_ROOT moves the build folders (default: the repository).
 set -euo pipefail
 
@@ -17,20 +19,22 @@ stages=("$@")
 
 "$root/scripts/setup.sh" >/dev/null
 
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+# No abort on a report: a report in a child process (the renderer tests run gorlan-render) must
+# end it with a non-zero exit code, which JUCE's ChildProcess does not give for a signal.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # A report printed by a process that still exits 0 must fail the run too.
 report_pattern='ERROR: (Address|Leak|Thread|UndefinedBehavior)Sanitizer|WARNING: ThreadSanitizer|runtime error:|SUMMARY: (Address|Thread|UndefinedBehavior)Sanitizer'
 
 configure() {
-  local dir="$1" sanitize="$2" tests="$3"
+  local dir="$1" sanitize="$2" tests="$3" plugins="${4:-OFF}"
   local args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
               -DCMAKE_BUILD_TYPE=RelWithDebInfo
               "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
               "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
               "-DGORLAN_SANITIZE=$sanitize" -DGORLAN_BUILD_TESTS="$tests"
-              -DGORLAN_BUILD_PLUGIN=OFF -DGORLAN_BUILD_TOOLS=OFF -DGORLAN_BUILD_BENCHMARKS=OFF)
+              -DGORLAN_BUILD_PLUGIN="$plugins" -DGORLAN_BUILD_TOOLS="$plugins" -DGORLAN_BUILD_BENCHMARKS=OFF)
   if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
     args+=(-G Ninja)
   fi
@@ -59,7 +63,7 @@ run_checked() {
 
 check_asan() {
   local dir="$build_root/build-asan"
-  configure "$dir" "address,undefined" ON || return 1
+  configure "$dir" "address,undefined" ON ON || return 1
   cmake --build "$dir" -j "$jobs" --target gorlan_tests || return 1
   run_checked "$dir/asan-tests.log" 1800 "$dir/tests/gorlan_tests" --gtest_brief=1
 }

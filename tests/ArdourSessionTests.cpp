@@ -140,9 +140,14 @@ class ArdourSession : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The sanitizer builds build no plug-ins; every other build has Ardour from setup.sh.
+        // Every build with plug-ins has Ardour from setup.sh.
         if (juce::String (GORLAN_LV2_BUNDLE).isEmpty())
             GTEST_SKIP() << "LV2 plug-in not built (configure with -DGORLAN_BUILD_PLUGIN=ON)";
+
+       #ifdef GORLAN_SANITIZED
+        // A sanitized plug-in takes the sanitizer runtime from its host, and Ardour has none.
+        GTEST_SKIP() << "Ardour cannot load a sanitized plug-in";
+       #endif
 
         const juce::File bundle (GORLAN_LV2_BUNDLE);
         ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();

@@ -125,7 +125,12 @@ WavFile readWav (const juce::File& file)
 {
     WavFile wav;
     juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+    auto stream = file.createInputStream();
+
+    if (stream == nullptr)
+        return wav;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
 
     if (reader == nullptr)
         return wav;
