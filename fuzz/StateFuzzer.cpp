@@ -6,25 +6,15 @@
 // an even one hands the payload over as it is.
 
 #include "FuzzSupport.h"
+#include "TestSupport.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 namespace
 {
 using gorlan_fuzz::Check;
-
-std::vector<uint8_t> FramedAsBlob (const uint8_t* text, size_t size)
-{
-    const auto length = (uint32_t) size + 1;
-    std::vector<uint8_t> blob { 'V', 'C', '2', '!',
-                                (uint8_t) length, (uint8_t) (length >> 8), (uint8_t) (length >> 16), (uint8_t) (length >> 24) };
-    blob.insert (blob.end(), text, text + size);
-    blob.push_back (0);
-    return blob;
-}
 
 void CheckSameValues (GorlanAudioProcessor& first, GorlanAudioProcessor& second)
 {
@@ -67,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if ((data[0] & 1) != 0)
     {
-        const auto blob = FramedAsBlob (data + 1, size - 1);
-        LoadAndCheck (blob.data(), blob.size());
+        // The stored length counts the zero byte too, as in the seed corpus.
+        const auto blob = SavedStateBlob ({ reinterpret_cast<const char*> (data + 1), size - 1 }, SavedStateMarker, 1);
+        LoadAndCheck (blob.getData(), blob.getSize());
     }
     else
     {
