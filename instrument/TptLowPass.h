@@ -23,6 +23,11 @@ public:
         return lowPass;
     }
 
+    // For running several filters side by side in vector lanes, the same update lane by lane.
+    Sample GetR2() const noexcept { return R2; }
+    void GetState (Sample& s1, Sample& s2) const noexcept { s1 = S1; s2 = S2; }
+    void SetState (Sample s1, Sample s2) noexcept { S1 = s1; S2 = s2; }
+
 private:
     Sample R2 = (Sample) 1.4142135623730951, S1 = 0, S2 = 0;
 };

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace juce
 {
 namespace
@@ -326,14 +330,38 @@ struct RecentCutoffs
     }
 };
 
-// One voice's run made ready for its filter: input, g, h and the amplitude level per sample.
+constexpr int Lanes = 4;
+
+// Four voices' runs made ready for their filters, one voice to a lane: input, g, h and the
+// amplitude level per sample.
+struct FilterLanes
+{
+    alignas (16) float X[Run][Lanes];
+    alignas (16) float G[Run][Lanes];
+    alignas (16) float H[Run][Lanes];
+    alignas (16) float Amp[Run][Lanes];
+
+    void ClearLane (int lane, int n) noexcept
+    {
+        for (int k = 0; k < n; ++k)
+            X[k][lane] = G[k][lane] = H[k][lane] = Amp[k][lane] = 0;
+    }
+};
+
+// Where one voice writes into its lane.
 struct FilterInput
 {
-    float X[Run], G[Run], H[Run], Amp[Run];
+    FilterLanes& Group;
+    int Lane;
+
+    float& X (int k) noexcept   { return Group.X[k][Lane]; }
+    float& G (int k) noexcept   { return Group.G[k][Lane]; }
+    float& H (int k) noexcept   { return Group.H[k][Lane]; }
+    float& Amp (int k) noexcept { return Group.Amp[k][Lane]; }
 };
 
 void PrepareFilterRun (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RecentCutoffs& recent,
-                       const RunData& run, FilterInput& input, int n) noexcept
+                       const RunData& run, FilterInput input, int n) noexcept
 {
     float exponent[Run];
     const auto& first = recent.Terms[0];
@@ -344,8 +372,8 @@ void PrepareFilterRun (const VoiceKernel::Settings& settings, VoiceKernel::State
     {
         exponent[k] = (settings.Cutoff + settings.EnvelopeDepth * run.FilterLevel[k]) * 6.907755f + 2.9957323f;
         allRecent &= (exponent[k] == first.Exponent) | (exponent[k] == second.Exponent);
-        input.X[k] = settings.ChordGain * run.Sum[k];
-        input.Amp[k] = run.AmpLevel[k];
+        input.X (k) = settings.ChordGain * run.Sum[k];
+        input.Amp (k) = run.AmpLevel[k];
     }
 
     // A settled or sustaining envelope: every cutoff is one of the last two, picked without branches.
@@ -354,8 +382,8 @@ void PrepareFilterRun (const VoiceKernel::Settings& settings, VoiceKernel::State
         for (int k = 0; k < n; ++k)
         {
             const bool isFirst = exponent[k] == first.Exponent;
-            input.G[k] = isFirst ? first.G : second.G;
-            input.H[k] = isFirst ? first.H : second.H;
+            input.G (k) = isFirst ? first.G : second.G;
+            input.H (k) = isFirst ? first.H : second.H;
         }
 
         state.LastCutoff = exponent[n - 1] == first.Exponent ? first.Cutoff : second.Cutoff;
@@ -365,15 +393,15 @@ void PrepareFilterRun (const VoiceKernel::Settings& settings, VoiceKernel::State
     for (int k = 0; k < n; ++k)
     {
         const auto& terms = recent.For (exponent[k], settings, *state.Filter);
-        input.G[k] = terms.G;
-        input.H[k] = terms.H;
+        input.G (k) = terms.G;
+        input.H (k) = terms.H;
         state.LastCutoff = terms.Cutoff;
     }
 }
 
 // Serial state, waveforms and cutoff terms of one voice's run.
 void PrepareRun (const VoiceKernel::Settings& settings, VoiceKernel::State& state, const bool* oscillatorOn,
-                 RecentCutoffs& recent, RunData& run, FilterInput& input, int n) noexcept
+                 RecentCutoffs& recent, RunData& run, FilterInput input, int n) noexcept
 {
     StepSerialState (settings, state, run, oscillatorOn, n);
     std::fill (run.Sum, run.Sum + n, 0.0f);
@@ -389,6 +417,59 @@ void FindOscillators (const VoiceKernel::Settings& settings, bool* oscillatorOn)
 {
     for (int i = 0; i < VoiceKernel::NumOscillators; ++i)
         oscillatorOn[i] = settings.PhaseIncrement[i] != 0.0;
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+// Up to four filters in the lanes of one vector: the operations of TptLowPass::Process in the
+// same order, lane by lane, so the same bits. Unused lanes run on zeros.
+void RunFilterGroup (TptLowPass* filters, const FilterLanes& group, int lanes, float* output, int n) noexcept
+{
+    alignas (16) float s1[Lanes] = {}, s2[Lanes] = {}, r2[Lanes] = {}, y[Lanes];
+
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        filters[lane].GetState (s1[lane], s2[lane]);
+        r2[lane] = filters[lane].GetR2();
+    }
+
+    __m128 state1 = _mm_load_ps (s1), state2 = _mm_load_ps (s2);
+    const __m128 r = _mm_load_ps (r2);
+
+    for (int k = 0; k < n; ++k)
+    {
+        const __m128 x = _mm_load_ps (group.X[k]), g = _mm_load_ps (group.G[k]), h = _mm_load_ps (group.H[k]);
+        const __m128 highPass = _mm_mul_ps (h, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (state1, _mm_add_ps (g, r))), state2));
+        const __m128 bandPass = _mm_add_ps (_mm_mul_ps (highPass, g), state1);
+        state1 = _mm_add_ps (_mm_mul_ps (highPass, g), bandPass);
+        const __m128 lowPass = _mm_add_ps (_mm_mul_ps (bandPass, g), state2);
+        state2 = _mm_add_ps (_mm_mul_ps (bandPass, g), lowPass);
+        _mm_store_ps (y, _mm_mul_ps (lowPass, _mm_load_ps (group.Amp[k])));
+
+        for (int lane = 0; lane < lanes; ++lane)
+            output[k] += y[lane];
+    }
+
+    _mm_store_ps (s1, state1);
+    _mm_store_ps (s2, state2);
+
+    for (int lane = 0; lane < lanes; ++lane)
+        filters[lane].SetState (s1[lane], s2[lane]);
+}
+#else
+void RunFilterGroup (TptLowPass* filters, const FilterLanes& group, int lanes, float* output, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        for (int lane = 0; lane < lanes; ++lane)
+            output[k] += filters[lane].Process (group.X[k][lane], group.G[k][lane], group.H[k][lane]) * group.Amp[k][lane];
+}
+#endif
+
+// Every voice's filter output times its amplitude, added to output in voice order: a group's
+// voices come before the next group's at every sample.
+void RunFilters (TptLowPass* filters, const FilterLanes* groups, int count, float* output, int n) noexcept
+{
+    for (int first = 0; first < count; first += Lanes)
+        RunFilterGroup (filters + first, groups[first / Lanes], std::min (Lanes, count - first), output, n);
 }
 } // namespace
 
@@ -414,7 +495,7 @@ void VoiceKernel::RenderTogether (const Settings* settings, State* states, int n
         const int count = std::min (MaxTogether, numVoices - first);
         bool oscillatorOn[MaxTogether][NumOscillators];
         RecentCutoffs recent[MaxTogether];
-        FilterInput inputs[MaxTogether];
+        FilterLanes groups[MaxTogether / Lanes];
         TptLowPass filters[MaxTogether];
         RunData run;
 
@@ -429,11 +510,13 @@ void VoiceKernel::RenderTogether (const Settings* settings, State* states, int n
             const int n = std::min (Run, numSamples - start);
 
             for (int v = 0; v < count; ++v)
-                PrepareRun (settings[first + v], states[first + v], oscillatorOn[v], recent[v], run, inputs[v], n);
+                PrepareRun (settings[first + v], states[first + v], oscillatorOn[v], recent[v], run,
+                            { groups[v / Lanes], v % Lanes }, n);
 
-            for (int k = 0; k < n; ++k)
-                for (int v = 0; v < count; ++v)
-                    output[start + k] += filters[v].Process (inputs[v].X[k], inputs[v].G[k], inputs[v].H[k]) * inputs[v].Amp[k];
+            for (int v = count; v % Lanes != 0; ++v)
+                groups[v / Lanes].ClearLane (v % Lanes, n);
+
+            RunFilters (filters, groups, count, output + start, n);
         }
 
         for (int v = 0; v < count; ++v)
