@@ -509,9 +509,10 @@ TEST_F (RendererTest, FailuresLeaveNoOutputBehind)
 }
 
 // Notes at 0.3 s and 1.7 s fall inside 2048-sample blocks (at offsets 64 and 1728): they must
-// start where they were played, as with small blocks. Pure sines, detected at -40 dBFS, well
-// above what rings ahead through the oversampler's filters; the plug-in's random start phases
-// move that point by a few samples.
+// start where they were played, as with small blocks. A centred square through the open filter
+// is at its full level from the first sample whatever its (random) start phase, so the onset
+// is where the 3 ms attack first reaches -40 dBFS, far above anything that rings ahead through
+// the oversampler's filters.
 TEST_F (RendererTest, NoteOnsetsDoNotDependOnTheBlockSize)
 {
     if (! pluginsBuilt())
@@ -524,7 +525,7 @@ TEST_F (RendererTest, NoteOnsetsDoNotDependOnTheBlockSize)
     const auto onsetsWithBlock = [this] (const char* block)
     {
         const auto run = render ({ "@two.mid", "-o", "@two.wav", "--block", block, "--max-tail", "0",
-                                   "--set", "waveform=Sine1" });
+                                   "--set", "waveform=Square", "--set", "cutoff=1" });
         EXPECT_EQ (run.exitCode, 0) << run.output;
         const auto wav = readWav (file ("two.wav"));
         std::vector<int> onsets;
@@ -544,8 +545,8 @@ TEST_F (RendererTest, NoteOnsetsDoNotDependOnTheBlockSize)
     ASSERT_EQ (large.size(), 2u);
     EXPECT_NEAR (small[0], 0.3 * 48000, 100);
     EXPECT_NEAR (small[1], 1.7 * 48000, 100);
-    EXPECT_NEAR (large[0], small[0], 6);
-    EXPECT_NEAR (large[1], small[1], 6);
+    EXPECT_NEAR (large[0], small[0], 4);
+    EXPECT_NEAR (large[1], small[1], 4);
 }
 
 // The demo phrase shows a bass line, chords and both wheels.
