@@ -241,9 +241,12 @@ void StepFilterEnvelope (VoiceEnvelope& envelope, float* level, int n) noexcept
 
     if (! sustaining)
     {
-        for (int k = 0; k < n; ++k)
-            level[k] = envelope.Advance();
+        VoiceEnvelope stepped = envelope;
 
+        for (int k = 0; k < n; ++k)
+            level[k] = stepped.Advance();
+
+        envelope = stepped;
         return;
     }
 
@@ -278,7 +281,8 @@ void StepSerialState (const VoiceKernel::Settings& settings, VoiceKernel::State&
         }
     }
 
-    auto& ampEnvelope = *state.AmpEnvelope;
+    // A copy, so that its level stays in a register instead of going through memory every sample.
+    VoiceEnvelope ampEnvelope = *state.AmpEnvelope;
     StepFilterEnvelope (*state.FilterEnvelope, run.FilterLevel, n);
 
     for (int k = 0; k < n; ++k)
@@ -294,6 +298,8 @@ void StepSerialState (const VoiceKernel::Settings& settings, VoiceKernel::State&
 
     for (int j = 0; j < count; ++j)
         state.Phase[active[j]] = phase[j];
+
+    *state.AmpEnvelope = ampEnvelope;
 }
 
 // The cutoff's exponential and the filter's tangent exactly as JUCE's filter takes them: the
