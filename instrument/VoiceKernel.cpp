@@ -107,31 +107,114 @@ void SawOne (const float* p, const float* sawShape, float* x, int n) noexcept
     }
 }
 
+// The laws below pick between values already worked out. Where SSE2 is there they run four
+// lanes at a time, with the same comparisons as the scalar code (false for NaN, as there), so
+// every lane gets the scalar result to the bit.
+float Select (bool condition, float whenTrue, float whenFalse) noexcept
+{
+    return condition ? whenTrue : whenFalse;
+}
+
+float SawTwoValue (float p, float d) noexcept
+{
+    const float twoE = 2.0f * (d - 0.5f);
+    const float boost = 1.0f + 3.0f * (twoE * twoE) * (twoE * twoE);
+    const float ramp = 8.01f * (p - d);
+    return boost * Select (ramp < -0.5f, -0.5f, Select (0.5f < ramp, 0.5f, ramp));
+}
+
+float SquareValue (float p, float d) noexcept
+{
+    return Select (p < d, d - 1.0f, d);
+}
+
+float TriangleValue (float p, float d) noexcept
+{
+    const float rise = 3.0f * p;
+    const float t = Select (rise <= 3.0f * d, rise, 6.0f * d - rise);
+    return Select (t < 0.0f, -0.75f, Select (1.5f < t, 1.5f, t) - 0.75f);
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+__m128 Select (__m128 mask, __m128 whenTrue, __m128 whenFalse) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, whenTrue), _mm_andnot_ps (mask, whenFalse));
+}
+
+__m128 Constant (float value) noexcept { return _mm_set1_ps (value); }
+
+__m128 SawTwoValue (__m128 p, __m128 d) noexcept
+{
+    const __m128 twoE = _mm_mul_ps (Constant (2.0f), _mm_sub_ps (d, Constant (0.5f)));
+    const __m128 square = _mm_mul_ps (twoE, twoE);
+    const __m128 boost = _mm_add_ps (Constant (1.0f), _mm_mul_ps (_mm_mul_ps (Constant (3.0f), square), square));
+    const __m128 ramp = _mm_mul_ps (Constant (8.01f), _mm_sub_ps (p, d));
+    const __m128 upper = Select (_mm_cmplt_ps (Constant (0.5f), ramp), Constant (0.5f), ramp);
+    return _mm_mul_ps (boost, Select (_mm_cmplt_ps (ramp, Constant (-0.5f)), Constant (-0.5f), upper));
+}
+
+__m128 SquareValue (__m128 p, __m128 d) noexcept
+{
+    return Select (_mm_cmplt_ps (p, d), _mm_sub_ps (d, Constant (1.0f)), d);
+}
+
+__m128 TriangleValue (__m128 p, __m128 d) noexcept
+{
+    const __m128 rise = _mm_mul_ps (Constant (3.0f), p);
+    const __m128 fall = _mm_sub_ps (_mm_mul_ps (Constant (6.0f), d), rise);
+    const __m128 t = Select (_mm_cmple_ps (rise, _mm_mul_ps (Constant (3.0f), d)), rise, fall);
+    const __m128 capped = _mm_sub_ps (Select (_mm_cmplt_ps (Constant (1.5f), t), Constant (1.5f), t), Constant (0.75f));
+    return Select (_mm_cmplt_ps (t, _mm_setzero_ps()), Constant (-0.75f), capped);
+}
+
+template <typename Law4, typename Law1>
+void Apply (Law4 lanes, Law1 single, const float* p, const float* shape, float* x, int n) noexcept
+{
+    int k = 0;
+
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_ps (x + k, lanes (_mm_loadu_ps (p + k), _mm_loadu_ps (shape + k)));
+
+    for (; k < n; ++k)
+        x[k] = single (p[k], shape[k]);
+}
+
+void SawTwo (const float* p, const float* shape, float* x, int n) noexcept
+{
+    Apply ([] (__m128 a, __m128 b) { return SawTwoValue (a, b); }, [] (float a, float b) { return SawTwoValue (a, b); },
+           p, shape, x, n);
+}
+
+void Square (const float* p, const float* shape, float* x, int n) noexcept
+{
+    Apply ([] (__m128 a, __m128 b) { return SquareValue (a, b); }, [] (float a, float b) { return SquareValue (a, b); },
+           p, shape, x, n);
+}
+
+void Triangle (const float* p, const float* shape, float* x, int n) noexcept
+{
+    Apply ([] (__m128 a, __m128 b) { return TriangleValue (a, b); },
+           [] (float a, float b) { return TriangleValue (a, b); }, p, shape, x, n);
+}
+#else
 void SawTwo (const float* p, const float* shape, float* x, int n) noexcept
 {
     for (int k = 0; k < n; ++k)
-    {
-        const float twoE = 2.0f * (shape[k] - 0.5f);
-        const float boost = 1.0f + 3.0f * (twoE * twoE) * (twoE * twoE);
-        x[k] = boost * jlimit (-0.5f, 0.5f, 8.01f * (p[k] - shape[k]));
-    }
+        x[k] = SawTwoValue (p[k], shape[k]);
 }
 
 void Square (const float* p, const float* shape, float* x, int n) noexcept
 {
     for (int k = 0; k < n; ++k)
-        x[k] = p[k] < shape[k] ? shape[k] - 1.0f : shape[k];
+        x[k] = SquareValue (p[k], shape[k]);
 }
 
 void Triangle (const float* p, const float* shape, float* x, int n) noexcept
 {
     for (int k = 0; k < n; ++k)
-    {
-        const float rise = 3.0f * p[k];
-        const float t = rise <= 3.0f * shape[k] ? rise : 6.0f * shape[k] - rise;
-        x[k] = t < 0.0f ? -0.75f : std::min (t, 1.5f) - 0.75f;
-    }
+        x[k] = TriangleValue (p[k], shape[k]);
 }
+#endif
 
 // sin(φ + 2π·E·m), with m the sine of φ or the cosine of 2φ.
 void SelfModulatedSine (const double* phase, const float* shape, bool doubledCosine, float* x, int n) noexcept
