@@ -48,19 +48,53 @@ void SinOfAnyArgument (float* values, int n) noexcept
     VectorMath::Sin (values, values, n);
 }
 
+// phase ÷ 2π as the plain loop takes it: divided in double, rounded to float. Where SSE2 is there
+// a multiplication by the reciprocal stands in for the division: it lands within two double ulps
+// of the quotient, and wherever everything within four ulps of it rounds to the same float, that
+// float is the plain loop's. Elsewhere (rarely) the division is done. Returns whether every
+// cycle count is at least 0 and below 2^23.
+bool Cycles (const double* phase, float* cycles, int n) noexcept
+{
+    int k = 0;
+    bool inRange = true;
+
+   #if defined(__SSE2__) || defined(_M_X64)
+    const __m128d inverse = _mm_set1_pd (1.0 / TwoPiAsSingle);
+    const __m128d margin = _mm_set1_pd (0x1p-50);
+
+    for (; k + 2 <= n; k += 2)
+    {
+        const __m128d quotient = _mm_mul_pd (_mm_loadu_pd (phase + k), inverse);
+        const __m128d reach = _mm_mul_pd (quotient, margin);
+        const __m128 low = _mm_cvtpd_ps (_mm_sub_pd (quotient, reach));
+        const __m128 high = _mm_cvtpd_ps (_mm_add_pd (quotient, reach));
+
+        __m128 values = _mm_cvtpd_ps (quotient);
+
+        if ((_mm_movemask_ps (_mm_cmpeq_ps (low, high)) & 3) != 3)
+            values = _mm_setr_ps ((float) (phase[k] / TwoPiAsSingle), (float) (phase[k + 1] / TwoPiAsSingle), 0, 0);
+
+        _mm_storel_pi (reinterpret_cast<__m64*> (cycles + k), values);
+        const __m128 fits = _mm_and_ps (_mm_cmpge_ps (values, _mm_setzero_ps()),
+                                        _mm_cmplt_ps (values, _mm_set1_ps (LargestFractionalFloat)));
+        inRange &= (_mm_movemask_ps (fits) & 3) == 3;
+    }
+   #endif
+
+    for (; k < n; ++k)
+    {
+        cycles[k] = (float) (phase[k] / TwoPiAsSingle);
+        inRange &= cycles[k] >= 0.0f && cycles[k] < LargestFractionalFloat;
+    }
+
+    return inRange;
+}
+
 // Phases are never negative; below 2^23 cycles truncation is floor, so the common case runs
 // four lanes wide and the rest keeps the general floor.
 void CycleFractions (const double* phase, float* p, int n) noexcept
 {
-    bool small = true;
-
-    for (int k = 0; k < n; ++k)
-    {
-        p[k] = (float) (phase[k] / TwoPiAsSingle);
-        small = small && p[k] >= 0.0f && p[k] < LargestFractionalFloat;
-    }
-
-    if (small)
+    if (Cycles (phase, p, n))
     {
         for (int k = 0; k < n; ++k)
             p[k] -= (float) (int) p[k];
