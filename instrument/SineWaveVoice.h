@@ -107,16 +107,7 @@ public:
 protected:
     void FreeVoice() noexcept;
 
-private:
-    void StartEnvelopes (float velocity, float sampleRate) noexcept;
-    void SetOscillatorPitches (int midiNoteNumber, double sampleRate) noexcept;
-    void PrepareFilterFor (float sampleRate);
-    void RenderMono (const VoiceKernel::Settings& settings, VoiceKernel::State& state, AudioBuffer<float>& outputBuffer,
-                     int startSample, int numSamples) noexcept;
-
-    // What a plain per-sample render of the voice (kept for comparison) reads and moves.
-protected:
-
+    // What a plain per-sample render of the voice (kept for comparison in the tests) reads and moves.
     double Phase[NumOscillators] = {};
     double PhaseIncrement[NumOscillators] = {};
     double PitchBend = 1.0;
@@ -126,6 +117,12 @@ protected:
     bool NoteActive = false;
 
 private:
+    void StartEnvelopes (float velocity, float sampleRate) noexcept;
+    void SetOscillatorPitches (int midiNoteNumber, double sampleRate) noexcept;
+    void PrepareFilterFor (float sampleRate);
+    void RenderMono (const VoiceKernel::Settings& settings, VoiceKernel::State& state, AudioBuffer<float>& outputBuffer,
+                     int startSample, int numSamples) noexcept;
+
     static constexpr int ScratchLength = 4 * VoiceKernel::RunLength;
 
     CriticalSection Lock;
