@@ -66,7 +66,6 @@ public:
     static constexpr int NumOscillators = 4;
     static constexpr int NumChordRows = 20;
     static constexpr float OscillatorOff = -100.0f;
-    static constexpr uint32 ReservedChannels = 8;
 
     SineWaveVoice();
 

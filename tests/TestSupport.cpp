@@ -52,6 +52,15 @@ float LargestDifference (const juce::AudioBuffer<float>& buffer, int first, int 
 }
 
 //==============================================================================
+juce::dsp::StateVariableTPTFilter<float> JuceLowPass (double rate, float resonance)
+{
+    juce::dsp::StateVariableTPTFilter<float> filter;
+    filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    filter.prepare ({ rate, 1, 1 });
+    filter.setResonance (resonance);
+    return filter;
+}
+
 std::vector<double> HighPassedAt20Hz (const juce::AudioBuffer<float>& buffer, int channel, double rate)
 {
     juce::dsp::LinkwitzRileyFilter<double> filter;

@@ -3,6 +3,7 @@
 // Measuring and set-up helpers the test files share.
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ float LargestDifference (const juce::AudioBuffer<float>& buffer, int first, int 
 
 // One channel through a fresh 20 Hz Linkwitz-Riley high-pass at the given rate.
 std::vector<double> HighPassedAt20Hz (const juce::AudioBuffer<float>& buffer, int channel, double rate);
+
+// JUCE's state-variable low-pass on one channel, as the voice filter is held to it.
+juce::dsp::StateVariableTPTFilter<float> JuceLowPass (double rate, float resonance);
 
 //==============================================================================
 // Frequencies

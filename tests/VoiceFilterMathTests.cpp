@@ -1,5 +1,6 @@
 // The voice's own filter update against JUCE's StateVariableTPTFilter, and the vectorised
 // functions of the sine waveforms against the C library.
+#include "TestSupport.h"
 #include "TptLowPass.h"
 #include "VectorMath.h"
 
@@ -30,10 +31,7 @@ class TptLowPassAgainstJuce : public ::testing::TestWithParam<FilterCase>
 TEST_P (TptLowPassAgainstJuce, MatchesStateVariableTptFilterWithEveryCutoffChange)
 {
     const auto param = GetParam();
-    juce::dsp::StateVariableTPTFilter<float> reference;
-    reference.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    reference.prepare ({ OversampledRate, 1, 1 });
-    reference.setResonance (param.Resonance);
+    auto reference = JuceLowPass (OversampledRate, param.Resonance);
 
     TptLowPass filter;
     filter.SetResonance (param.Resonance);

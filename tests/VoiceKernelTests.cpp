@@ -1,6 +1,7 @@
 // The fast voice kernel against the plain per-sample loop it replaces, written out here with the
 // reference voice's plain waveform laws and JUCE's filter: same serial state to the bit, same sound.
 #include "ReferenceVoice.h"
+#include "TestSupport.h"
 #include "VoiceKernel.h"
 
 #include <gtest/gtest.h>
@@ -56,10 +57,7 @@ TEST_P (VoiceKernelAgainstPlainLoop, KeepsTheSerialStateExactAndTheSoundWithinRo
     const double modDepth = 0.3, vibratoAdvance = 6.0 / Rate, pitchBend = 1.05;
     const float cutoff = 0.35f, depth = 0.6f, ceiling = 0.49f * (float) Rate;
 
-    juce::dsp::StateVariableTPTFilter<float> juceFilter;
-    juceFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    juceFilter.prepare ({ Rate, 1, 1 });
-    juceFilter.setResonance (param.Resonance);
+    auto juceFilter = JuceLowPass (Rate, param.Resonance);
 
     TptLowPass fastFilter;
     fastFilter.SetResonance (param.Resonance);

@@ -17,6 +17,9 @@ public:
     static float PlainWaveform (int waveform, double phase, float d, float b) noexcept;
 
 private:
+    // Room for the filter state of buffers this wide, so preparing on a first block need not allocate.
+    static constexpr juce::uint32 ReservedChannels = 8;
+
     void PrepareJuceFilter (float sampleRate, int numChannels);
 
     juce::dsp::StateVariableTPTFilter<float> JuceFilter;
