@@ -168,7 +168,7 @@ void AudioProcessorVelmora::BuildOversampler (int numChannels)
 //==============================================================================
 void AudioProcessorVelmora::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    if (sampleRate > 999.0 && sampleRate < 10000000001.0)
+    if (IsAcceptedSampleRate (sampleRate))
         LastSampleRate = sampleRate;
 
     if (maximumExpectedSamplesPerBlock > 0)

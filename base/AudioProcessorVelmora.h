@@ -33,6 +33,9 @@ public:
     static String CurrentUserName();
     static BusesProperties DeclaredBuses();
 
+    // The sample rates taken from a host; anything else keeps the last accepted one.
+    static bool IsAcceptedSampleRate (double sampleRate) noexcept { return sampleRate > 999.0 && sampleRate < 10000000001.0; }
+
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     using AudioProcessor::processBlock;

@@ -11,7 +11,7 @@ GORLAN_BUILD_DIR="$build" "$root/scripts/build.sh" Gorlan_VST3 Gorlan_LV2 Gorlan
 
 "$build/tools/gorlan-render" --output "$root/demo.wav" --png "$root/demo.png"
 
-artefacts="$build/instrument/Gorlan_artefacts/Release"
+artefacts="$build/plugin/Gorlan_artefacts/Release"
 cat <<EOF
 
 Rendered the demo phrase: $root/demo.wav and $root/demo.png

@@ -2,6 +2,8 @@
 
 #include "SineWaveVoice.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 // The voice as it rendered before its fast path: the same note handling, and the plain
 // per-sample loop with libm's functions and JUCE's StateVariableTPTFilter. The engine
 // equivalence test and the benchmark hold the instrument's voice to it.
@@ -12,6 +14,7 @@ public:
 
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using juce::SineWaveVoice::renderNextBlock;
+    bool RendersThroughTheKernel() const noexcept override { return false; }
 
     // One oscillator's value by the waveform laws, written out plainly.
     static float PlainWaveform (int waveform, double phase, float d, float b) noexcept;

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace gorlan
+{
+// One oscillator's values by the waveform laws at n phases (n ≤ RunLength), with shape value d
+// and saw shape b per sample; waveforms past Sine2 play the rounded square.
+void EvaluateWaveforms (int waveform, const double* phase, const float* d, const float* b, float* out, int n) noexcept;
+} // namespace gorlan

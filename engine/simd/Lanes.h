@@ -1,0 +1,151 @@
+#pragma once
+
+// The one place that knows instruction sets. The engine's laws are templates over a lane type:
+// Float (and Wide, its double-precision companion) for whole vectors, float (and double) for the
+// scalar path and for the samples after the last whole vector. Both spellings take the same
+// IEEE operations in the same order, so a law gives the same bits in every lane width.
+//
+// Vectors come from xsimd at the build's baseline instruction set: SSE2 on x86-64, NEON on
+// aarch64. Built with GORLAN_SIMD=0 (or on a processor xsimd does not know) the lanes are plain
+// float and double, one wide.
+
+#include <cmath>
+
+#if GORLAN_SIMD
+ #include <xsimd/xsimd.hpp>
+#endif
+
+namespace gorlan::simd
+{
+// What a lane type is made of: its double-precision companion, how many samples it holds, and
+// how it is read from memory.
+template <typename F>
+struct Lane
+{
+    using Wide = double;
+    static constexpr int Width = 1;
+    static float Load (const float* source) noexcept       { return *source; }
+    static double LoadWide (const double* source) noexcept { return *source; }
+};
+
+#if GORLAN_SIMD && (XSIMD_WITH_SSE2 || XSIMD_WITH_NEON64)
+ #define GORLAN_SIMD_VECTORS 1
+
+using Float = xsimd::batch<float>;
+using Double = xsimd::batch<double>;
+static_assert (Float::size == 2 * Double::size, "a float vector widens into two double vectors");
+
+// A float vector's values in double precision, low half and high half.
+struct Wide
+{
+    Double Low, High;
+
+    Wide (Double low, Double high) noexcept : Low (low), High (high) {}
+    Wide (double value) noexcept : Low (value), High (value) {}
+
+    friend Wide operator+ (const Wide& a, const Wide& b) noexcept { return { a.Low + b.Low, a.High + b.High }; }
+    friend Wide operator- (const Wide& a, const Wide& b) noexcept { return { a.Low - b.Low, a.High - b.High }; }
+    friend Wide operator* (const Wide& a, const Wide& b) noexcept { return { a.Low * b.Low, a.High * b.High }; }
+};
+
+template <>
+struct Lane<Float>
+{
+    using Wide = simd::Wide;
+    static constexpr int Width = (int) Float::size;
+    static Float Load (const float* source) noexcept { return Float::load_unaligned (source); }
+
+    static Wide LoadWide (const double* source) noexcept
+    {
+        return { Double::load_unaligned (source), Double::load_unaligned (source + Double::size) };
+    }
+};
+
+inline void Store (float* target, const Float& v) noexcept { v.store_unaligned (target); }
+
+inline Float Select (const xsimd::batch_bool<float>& condition, const Float& whenTrue, const Float& whenFalse) noexcept
+{
+    return xsimd::select (condition, whenTrue, whenFalse);
+}
+
+inline bool AllOf (const xsimd::batch_bool<float>& condition) noexcept { return xsimd::all (condition); }
+
+// Toward zero; exact for |x| < 2^31.
+inline Float Truncate (const Float& x) noexcept { return xsimd::to_float (xsimd::to_int (x)); }
+
+inline Float Sin (const Float& x) noexcept { return xsimd::sin (x); }
+inline Float Cos (const Float& x) noexcept { return xsimd::cos (x); }
+
+// Conversions between the precisions, rounding to nearest as a scalar cast does.
+ #if XSIMD_WITH_SSE2
+inline Wide Widen (const Float& x) noexcept
+{
+    const __m128 v = x;
+    return { Double (_mm_cvtps_pd (v)), Double (_mm_cvtps_pd (_mm_movehl_ps (v, v))) };
+}
+
+inline Float Narrow (const Wide& x) noexcept
+{
+    return Float (_mm_movelh_ps (_mm_cvtpd_ps (x.Low), _mm_cvtpd_ps (x.High)));
+}
+ #else
+inline Wide Widen (const Float& x) noexcept
+{
+    const float32x4_t v = x;
+    return { Double (vcvt_f64_f32 (vget_low_f32 (v))), Double (vcvt_high_f64_f32 (v)) };
+}
+
+inline Float Narrow (const Wide& x) noexcept
+{
+    return Float (vcvt_high_f32_f64 (vcvt_f32_f64 (x.Low), x.High));
+}
+ #endif
+#else
+ #define GORLAN_SIMD_VECTORS 0
+using Float = float;
+#endif
+
+// The widest lanes this build has.
+constexpr int Width = Lane<Float>::Width;
+
+template <typename F>
+using WideOf = typename Lane<F>::Wide;
+
+template <typename F>
+F Load (const float* source) noexcept { return Lane<F>::Load (source); }
+
+template <typename F>
+WideOf<F> LoadWide (const double* source) noexcept { return Lane<F>::LoadWide (source); }
+
+// The same operations for one value at a time.
+inline void Store (float* target, float v) noexcept     { *target = v; }
+inline float Select (bool condition, float whenTrue, float whenFalse) noexcept { return condition ? whenTrue : whenFalse; }
+inline bool AllOf (bool condition) noexcept             { return condition; }
+inline float Truncate (float x) noexcept                { return (float) (int) x; }
+inline float Sin (float x) noexcept                     { return std::sin (x); }
+inline float Cos (float x) noexcept                     { return std::cos (x); }
+inline double Widen (float x) noexcept                  { return (double) x; }
+inline float Narrow (double x) noexcept                 { return (float) x; }
+
+// std::min and std::max, NaN and all: the first argument unless the second is strictly past it.
+// (Instruction sets disagree on what their own min and max give for NaN.)
+template <typename F>
+F Min (F a, F b) noexcept { return Select (b < a, b, a); }
+
+template <typename F>
+F Max (F a, F b) noexcept { return Select (a < b, b, a); }
+
+// law(a, b) over n samples: whole vectors first, then the rest one at a time. Both go through
+// the same law, so the result does not depend on where a sample falls.
+template <typename Law>
+void ForEach (const float* a, const float* b, float* out, int n, Law law) noexcept
+{
+    int k = 0;
+
+    for (; k + Width <= n; k += Width)
+        Store (out + k, law (Load<Float> (a + k), Load<Float> (b + k)));
+
+    for (; k < n; ++k)
+        out[k] = law (a[k], b[k]);
+}
+} // namespace gorlan::simd

@@ -1,0 +1,15 @@
+#pragma once
+
+// Sine and cosine over arrays, in vector lanes: four wide at the baseline instruction set, eight
+// wide with AVX2 where the processor has it (chosen at run time). Each reads and writes n floats;
+// out may be x. Within 1e-6 of the exact value for |x| ≤ π + 0.1.
+namespace gorlan::simd
+{
+void Sin (const float* x, float* out, int n) noexcept;
+void Cos (const float* x, float* out, int n) noexcept;
+
+// x − k·2π for the nearest whole k, worked out in double: oscillator phases grow without bound,
+// and the sines are accurate only over a few cycles. The result is at most π in magnitude and
+// within 1e-8 of the exact remainder for |x| < 2^26.
+void ReduceToOneCycle (const float* x, float* out, int n) noexcept;
+} // namespace gorlan::simd

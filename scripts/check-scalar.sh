@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The engine's scalar path: the build a processor without vector lanes gets (-DGORLAN_SIMD=OFF),
+# held to the same reference and bounds as the vector path. Builds in build-scalar (or
+# GORLAN_SCALAR_BUILD_DIR) without plug-ins, tools or benchmarks, and runs the engine's tests.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+dir="${GORLAN_SCALAR_BUILD_DIR:-$root/build-scalar}"
+engine_tests='*EngineEquivalence*:*VoiceKernel*:*TptLowPass*:*VectorMath*:*LaneLaws*:*HalfBandDecimator*'
+
+"$root/scripts/setup.sh" >/dev/null
+
+args=(-DCMAKE_BUILD_TYPE=Release -DGORLAN_SIMD=OFF -DGORLAN_BUILD_PLUGIN=OFF -DGORLAN_BUILD_TOOLS=OFF
+      -DGORLAN_BUILD_BENCHMARKS=OFF)
+if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+  args+=(-G Ninja)
+fi
+if command -v ccache >/dev/null; then
+  args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+fi
+
+cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
+cmake --build "$dir" --parallel "${GORLAN_JOBS:-$(nproc)}" --target gorlan_tests
+"$dir/tests/gorlan_tests" --gtest_brief=1 --gtest_filter="$engine_tests"

@@ -1,0 +1,192 @@
+// The fast voice kernel against the plain per-sample loop it replaces, written out here with the
+// reference voice's plain waveform laws and JUCE's filter: same serial state to the bit, same sound.
+#include "ReferenceVoice.h"
+#include "TestSupport.h"
+#include "VoiceKernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr double Rate = 384000.0;
+constexpr int Oscillators = gorlan::VoiceKernel::NumOscillators;
+
+// Everything a voice moves while it renders, started as a note would start it.
+struct VoiceState
+{
+    double Phase[Oscillators] = { 0.3, 1.1, 2.9, 0.05 };
+    double Increment[Oscillators] = {};
+    double VibratoPhase = 0.1;
+    VoiceParameters Parameters;
+    gorlan::VoiceEnvelope Amp, Filter;
+
+    explicit VoiceState (int oscillators)
+    {
+        const float notes[] = { 48.0f, 52.0f, 55.0f, 59.03f };
+        for (int i = 0; i < oscillators; ++i)
+            Increment[i] = 440.0 * std::exp2 ((notes[i] - 69.0) / 12.0) / Rate * juce::MathConstants<double>::twoPi;
+
+        // Both shapes glide across the whole run; the saw shape crosses 1, where Saw1 changes law.
+        Parameters.PulseWidth = { 0, 0.95f, 0.05f, 2e-5f, 0, 0 };
+        Parameters.SawShape = { 0, 3.0f, 0.2f, 1e-4f, 0, 0 };
+
+        Amp = { true, true, 0, 0, { 1.0f, 0 }, 1.0f / 0.003f / (float) Rate, { 0.99999f, 0.9999f } };
+        Filter = { true, true, 0, 0, { 0.9f, 0.3f }, 0.9f / 0.007f / (float) Rate, { 0.99998f, 0.99998f } };
+    }
+};
+
+struct KernelCase
+{
+    int Waveform;
+    int Oscillators;
+    float Resonance;
+};
+
+class VoiceKernelAgainstPlainLoop : public ::testing::TestWithParam<KernelCase>
+{
+};
+
+TEST_P (VoiceKernelAgainstPlainLoop, KeepsTheSerialStateExactAndTheSoundWithinRounding)
+{
+    const auto param = GetParam();
+    VoiceState plain (param.Oscillators), fast (param.Oscillators);
+    const double modDepth = 0.3, vibratoAdvance = 6.0 / Rate, pitchBend = 1.05;
+    const float cutoff = 0.35f, depth = 0.6f, ceiling = 0.49f * (float) Rate;
+
+    auto juceFilter = JuceLowPass (Rate, param.Resonance);
+
+    gorlan::TptLowPass fastFilter;
+    fastFilter.SetResonance (param.Resonance);
+
+    gorlan::VoiceKernel::Settings settings;
+    settings.Waveform = param.Waveform;
+    settings.ChordGain = param.Oscillators > 1 ? 0.5f : 1.0f;
+    settings.CutoffCeiling = ceiling;
+    settings.Cutoff = cutoff;
+    settings.EnvelopeDepth = depth;
+    settings.FilterRate = Rate;
+    settings.ModDepth = modDepth;
+    settings.VibratoAdvance = vibratoAdvance;
+    settings.PitchBend = pitchBend;
+    settings.PhaseIncrement = fast.Increment;
+
+    gorlan::VoiceKernel::State state;
+    state.Phase = fast.Phase;
+    state.VibratoPhase = &fast.VibratoPhase;
+    state.PulseWidth = &fast.Parameters.PulseWidth;
+    state.SawShape = &fast.Parameters.SawShape;
+    state.AmpEnvelope = &fast.Amp;
+    state.FilterEnvelope = &fast.Filter;
+    state.Filter = &fastFilter;
+
+    // 0.4 s in stretches of odd lengths, as events split a block.
+    const int stretches[] = { 1, 63, 64, 65, 1000, 4097, 333 };
+    std::vector<float> expected, actual;
+
+    for (int total = 0, s = 0; total < 153600; ++s)
+    {
+        const int n = stretches[s % 7];
+        std::vector<float> out ((size_t) n, 0.0f);
+        gorlan::VoiceKernel::Render (settings, state, out.data(), n);
+        actual.insert (actual.end(), out.begin(), out.end());
+        total += n;
+
+        for (int k = 0; k < n; ++k)
+        {
+            plain.VibratoPhase += vibratoAdvance;
+            const float a = plain.Parameters.PulseWidth.Advance();
+            const float b = plain.Parameters.SawShape.Advance();
+            const double vibrato = modDepth * std::abs (plain.VibratoPhase - std::floor (plain.VibratoPhase + 0.5));
+            const auto shape = (float) (vibrato + (double) a);
+            const double pitchFactor = param.Waveform == 0 ? 1.0 + 0.1 * vibrato : 1.0;
+            float sum = 0;
+
+            for (int i = 0; i < Oscillators; ++i)
+            {
+                if (plain.Increment[i] == 0.0)
+                    continue;
+                sum += ReferenceVoice::PlainWaveform (param.Waveform, plain.Phase[i], shape, b);
+                plain.Phase[i] += plain.Increment[i] * pitchBend * pitchFactor;
+            }
+
+            float fc = std::exp ((cutoff + depth * plain.Filter.Advance()) * 6.907755f + 2.9957323f);
+            if (! (fc < ceiling))
+                fc = ceiling;
+            juceFilter.setCutoffFrequency (fc);
+            const float y = juceFilter.processSample (0, settings.ChordGain * sum);
+            expected.push_back (y * plain.Amp.Advance());
+        }
+    }
+
+    for (int i = 0; i < Oscillators; ++i)
+        EXPECT_EQ (plain.Phase[i], fast.Phase[i]) << "oscillator " << i;
+
+    EXPECT_EQ (plain.VibratoPhase, fast.VibratoPhase);
+    EXPECT_EQ (plain.Parameters.PulseWidth.Current, fast.Parameters.PulseWidth.Current);
+    EXPECT_EQ (plain.Parameters.SawShape.Current, fast.Parameters.SawShape.Current);
+    EXPECT_EQ (plain.Amp.Level, fast.Amp.Level);
+    EXPECT_EQ (plain.Filter.Level, fast.Filter.Level);
+
+    float worst = 0;
+    size_t worstAt = 0;
+    for (size_t n = 0; n < expected.size(); ++n)
+    {
+        const float difference = std::abs (expected[n] - actual[n]);
+        if (difference > worst)
+        {
+            worst = difference;
+            worstAt = n;
+        }
+    }
+
+    // Before the output stage, at the oversampled rate: the same bound the instrument's output keeps.
+    EXPECT_LE (worst, 1e-4f) << "at sample " << worstAt;
+}
+
+INSTANTIATE_TEST_SUITE_P (Waveforms, VoiceKernelAgainstPlainLoop,
+                          ::testing::Values (KernelCase { 0, 4, 0.5f }, KernelCase { 1, 4, 0.5f },
+                                             KernelCase { 2, 4, 2.0f }, KernelCase { 3, 4, 10.0f },
+                                             KernelCase { 4, 4, 0.5f }, KernelCase { 5, 4, 10.0f },
+                                             KernelCase { 6, 3, 0.5f }, KernelCase { 9, 1, 10.0f },
+                                             KernelCase { 0, 1, 10.0f }, KernelCase { 5, 1, 0.7f }));
+} // namespace
+
+// The laws that reach the bass boost must give the plain laws' very bits: cycle positions,
+// jumps and all, over phases from the first cycle to hours of a held note.
+TEST (VoiceKernelWaveforms, BoostedLawsMatchThePlainLawsToTheBit)
+{
+    constexpr int Count = 200003;
+    juce::Random random (5);
+    std::vector<double> phases (Count);
+    std::vector<float> shapes (Count), sawShapes (Count), fast (Count);
+
+    for (int i = 0; i < Count; ++i)
+    {
+        // Every third phase sits on a float rounding boundary of its cycle count, where a quotient
+        // off by a double ulp would round to the other float.
+        const auto cycles = (float) (1.0e6 * random.nextDouble());
+        const double boundary = (double) cycles + 0.5 * (double) (std::nextafter (cycles, 2.0e6f) - cycles);
+        phases[(size_t) i] = i % 3 == 0 ? boundary * 6.2831854820251465 : std::pow (10.0, 7.0 * random.nextDouble()) - 1.0;
+        shapes[(size_t) i] = random.nextFloat() * 1.4f - 0.2f;
+        sawShapes[(size_t) i] = 0.03f + random.nextFloat() * (i % 2 == 0 ? 0.97f : 33.0f);
+    }
+
+    for (const int waveform : { 0, 1, 2, 3, 6, 9 })
+    {
+        gorlan::VoiceKernel::EvaluateWaveform (waveform, phases.data(), shapes.data(), sawShapes.data(), fast.data(), Count);
+        int differing = 0;
+
+        for (int i = 0; i < Count; ++i)
+        {
+            const float plain = ReferenceVoice::PlainWaveform (waveform, phases[(size_t) i], shapes[(size_t) i],
+                                                               sawShapes[(size_t) i]);
+            differing += std::memcmp (&plain, &fast[(size_t) i], sizeof (float)) != 0 ? 1 : 0;
+        }
+
+        EXPECT_EQ (differing, 0) << "waveform " << waveform;
+    }
+}
