@@ -4,7 +4,7 @@
 //
 //  - host block:        what the host hands processBlock, at the host rate, any length.
 //  - oversampled chunk: the part of a host block rendered in one go at eight times the host rate;
-//                       a host block of up to 32768 samples is one chunk.
+//                       as long as the largest block the host prepared for, so usually the block.
 //  - stretch:           what the synthesiser asks its voices for in one call: the samples of a
 //                       chunk between two MIDI events.
 //  - run:               RunLength samples or fewer; the voice kernel steps a voice's serial state

@@ -73,9 +73,6 @@ inline bool AllOf (const xsimd::batch_bool<float>& condition) noexcept { return 
 // Toward zero; exact for |x| < 2^31.
 inline Float Truncate (const Float& x) noexcept { return xsimd::to_float (xsimd::to_int (x)); }
 
-inline Float Sin (const Float& x) noexcept { return xsimd::sin (x); }
-inline Float Cos (const Float& x) noexcept { return xsimd::cos (x); }
-
 // Conversions between the precisions, rounding to nearest as a scalar cast does.
  #if XSIMD_WITH_SSE2
 inline Wide Widen (const Float& x) noexcept
@@ -122,8 +119,6 @@ inline void Store (float* target, float v) noexcept     { *target = v; }
 inline float Select (bool condition, float whenTrue, float whenFalse) noexcept { return condition ? whenTrue : whenFalse; }
 inline bool AllOf (bool condition) noexcept             { return condition; }
 inline float Truncate (float x) noexcept                { return (float) (int) x; }
-inline float Sin (float x) noexcept                     { return std::sin (x); }
-inline float Cos (float x) noexcept                     { return std::cos (x); }
 inline double Widen (float x) noexcept                  { return (double) x; }
 inline float Narrow (double x) noexcept                 { return (float) x; }
 

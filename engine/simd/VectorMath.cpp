@@ -1,6 +1,7 @@
 #include "VectorMath.h"
 
 #include "Lanes.h"
+#include "OneCycleSine.h"
 
 #if GORLAN_SIMD_AVX2
  #include "VectorMathAvx2.h"
@@ -70,13 +71,13 @@ F ReduceOne (F x) noexcept
 void Sin (const float* x, float* out, int n) noexcept
 {
     const int done = SinAvx2 (x, out, n);
-    Map ([] (auto v) { return simd::Sin (v); }, x + done, out + done, n - done);
+    Map ([] (auto v) { return onecycle::Sin (v); }, x + done, out + done, n - done);
 }
 
 void Cos (const float* x, float* out, int n) noexcept
 {
     const int done = CosAvx2 (x, out, n);
-    Map ([] (auto v) { return simd::Cos (v); }, x + done, out + done, n - done);
+    Map ([] (auto v) { return onecycle::Cos (v); }, x + done, out + done, n - done);
 }
 
 void ReduceToOneCycle (const float* x, float* out, int n) noexcept

@@ -1,8 +1,9 @@
 #pragma once
 
-// Sine and cosine over arrays, in vector lanes: four wide at the baseline instruction set, eight
-// wide with AVX2 where the processor has it (chosen at run time). Each reads and writes n floats;
-// out may be x. Within 1e-6 of the exact value for |x| ≤ π + 0.1.
+// Sine and cosine over arrays of arguments within one cycle (|x| ≤ 3π/2), in vector lanes: four
+// wide at the baseline instruction set, eight wide with AVX2 where the processor has it (chosen at
+// run time), the same polynomial in both. Each reads and writes n floats; out may be x.
+// Within 3e-7 of the exact value.
 namespace gorlan::simd
 {
 void Sin (const float* x, float* out, int n) noexcept;

@@ -1,14 +1,12 @@
 // Built with AVX2 enabled. An inline function compiled here must not stand in for the baseline
-// copy of the same function elsewhere in the plug-in (the linker keeps one of them): xsimd's
-// templates carry the architecture in their names, and its two plain helpers are renamed.
-// The build checks that this object defines no other shared symbol.
+// copy of the same function elsewhere in the plug-in (the linker keeps one of them): this file
+// instantiates templates only for AVX2 batches, whose names carry the architecture. The build
+// checks that this object defines no other shared symbol.
 #include "VectorMathAvx2.h"
 
-#define __kernel_rem_pio2 gorlan_avx2_kernel_rem_pio2
-#define __ieee754_rem_pio2 gorlan_avx2_ieee754_rem_pio2
+#include "OneCycleSine.h"
+
 #include <xsimd/xsimd.hpp>
-#undef __kernel_rem_pio2
-#undef __ieee754_rem_pio2
 
 namespace gorlan::simd::avx2
 {
@@ -30,11 +28,11 @@ int Apply (Function function, const float* x, float* out, int n) noexcept
 
 int Sin (const float* x, float* out, int n) noexcept
 {
-    return Apply ([] (const Lanes& v) { return xsimd::sin (v); }, x, out, n);
+    return Apply ([] (const Lanes& v) { return onecycle::Sin (v); }, x, out, n);
 }
 
 int Cos (const float* x, float* out, int n) noexcept
 {
-    return Apply ([] (const Lanes& v) { return xsimd::cos (v); }, x, out, n);
+    return Apply ([] (const Lanes& v) { return onecycle::Cos (v); }, x, out, n);
 }
 } // namespace gorlan::simd::avx2

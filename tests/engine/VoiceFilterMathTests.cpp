@@ -71,7 +71,7 @@ class VectorMathAgainstLibm : public ::testing::TestWithParam<FunctionCase>
 {
 };
 
-// Odd lengths reach the partial last vector.
+// Odd lengths reach the partial last vector; the range goes past the one cycle the voice uses.
 TEST_P (VectorMathAgainstLibm, StaysWithinItsBoundOverTheRangeTheVoiceUses)
 {
     const auto param = GetParam();
@@ -99,8 +99,8 @@ void SinOfAnyArgument (const float* x, float* y, int n)
 INSTANTIATE_TEST_SUITE_P (
     Functions, VectorMathAgainstLibm,
     ::testing::Values (
-        FunctionCase { "sin", gorlan::simd::Sin, [] (double v) { return std::sin (v); }, -3.2f, 3.2f, 1e-6 },
-        FunctionCase { "cos", gorlan::simd::Cos, [] (double v) { return std::cos (v); }, -3.2f, 3.2f, 1e-6 },
+        FunctionCase { "sin", gorlan::simd::Sin, [] (double v) { return std::sin (v); }, -4.7f, 4.7f, 3e-7 },
+        FunctionCase { "cos", gorlan::simd::Cos, [] (double v) { return std::cos (v); }, -4.7f, 4.7f, 3e-7 },
         // phases of a long note: the float argument is taken as exact
         FunctionCase { "sin of large phases", SinOfAnyArgument, [] (double v) { return std::sin (v); }, 1000.0f,
                        3.0e6f, 2e-6 }));
