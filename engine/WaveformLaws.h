@@ -39,7 +39,7 @@ F Triangle (F p, F d) noexcept
 template <typename F>
 F RestartingSaw (F p, F b) noexcept
 {
-    const F ramp = p / (F (0.6666667f) * b + F (0.3333333f));
+    const F ramp = simd::Divide (p, F (0.6666667f) * b + F (0.3333333f));
     return F (2.0f) * (ramp - simd::Truncate (ramp)) - F (1.0f);
 }
 } // namespace gorlan::laws

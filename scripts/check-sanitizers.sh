@@ -64,7 +64,8 @@ run_checked() {
 check_asan() {
   local dir="$build_root/build-asan"
   configure "$dir" "address,undefined" ON ON || return 1
-  cmake --build "$dir" -j "$jobs" --target gorlan_tests || return 1
+  cmake --build "$dir" -j "$jobs" --target gorlan_tests gorlan_engine_tests || return 1
+  run_checked "$dir/asan-engine-tests.log" 600 "$dir/tests/gorlan_engine_tests" --gtest_brief=1 || return 1
   run_checked "$dir/asan-tests.log" 1800 "$dir/tests/gorlan_tests" --gtest_brief=1
 }
 

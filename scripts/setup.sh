@@ -19,7 +19,9 @@ packages=(build-essential cmake ninja-build pkg-config dpkg-dev ccache
   # Ardour's headless Lua session tool plays the built LV2 in the test suite
   ardour
   # clang with its sanitizer and libFuzzer runtimes; llvm brings llvm-symbolizer for readable reports
-  clang libclang-rt-dev llvm)
+  clang libclang-rt-dev llvm
+  # the engine's tests cross-built for 64-bit Arm and run under emulation
+  g++-aarch64-linux-gnu qemu-user-static)
 
 missing_packages() {
   local p

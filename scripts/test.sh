@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite, then the same suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer and the fuzzers, and
-# the engine's tests on its scalar path.
+# the engine's tests on its scalar path and, cross-built, on 64-bit Arm under emulation.
 # GORLAN_SKIP_SANITIZERS=1 runs the plain suite only.
 set -euo pipefail
 
@@ -11,6 +11,7 @@ build_dir="${GORLAN_BUILD_DIR:-$root/build}"
 GORLAN_BUILD_DIR="$build_dir" "$root/scripts/build.sh"
 ctest --test-dir "$build_dir" --output-on-failure -j "${GORLAN_JOBS:-$(nproc)}"
 "$root/scripts/check-scalar.sh"
+"$root/scripts/check-aarch64.sh"
 
 if [ "${GORLAN_SKIP_SANITIZERS:-0}" != 1 ]; then
   "$root/scripts/check-sanitizers.sh"

@@ -6,7 +6,7 @@
 // IEEE operations in the same order, so a law gives the same bits in every lane width.
 //
 // Vectors come from xsimd at the build's baseline instruction set: SSE2 on x86-64, NEON on
-// aarch64. Built with GORLAN_SIMD=0 (or on a processor xsimd does not know) the lanes are plain
+// aarch64. Wider sets live in files of their own, chosen at run time (VectorMathAvx2.cpp). Built with GORLAN_SIMD=0 (or on a processor xsimd does not know) the lanes are plain
 // float and double, one wide.
 
 #include <cmath>
@@ -70,6 +70,17 @@ inline Float Select (const xsimd::batch_bool<float>& condition, const Float& whe
 
 inline bool AllOf (const xsimd::batch_bool<float>& condition) noexcept { return xsimd::all (condition); }
 
+// IEEE division. Use it, not /: xsimd 8 divides floats on 64-bit Arm by a reciprocal estimate,
+// which can miss the quotient by an ulp.
+inline Float Divide (const Float& a, const Float& b) noexcept
+{
+ #if XSIMD_WITH_NEON64
+    return Float (vdivq_f32 (a, b));
+ #else
+    return a / b;
+ #endif
+}
+
 // Toward zero; exact for |x| < 2^31.
 inline Float Truncate (const Float& x) noexcept { return xsimd::to_float (xsimd::to_int (x)); }
 
@@ -118,6 +129,7 @@ WideOf<F> LoadWide (const double* source) noexcept { return Lane<F>::LoadWide (s
 inline void Store (float* target, float v) noexcept     { *target = v; }
 inline float Select (bool condition, float whenTrue, float whenFalse) noexcept { return condition ? whenTrue : whenFalse; }
 inline bool AllOf (bool condition) noexcept             { return condition; }
+inline float Divide (float a, float b) noexcept         { return a / b; }
 inline float Truncate (float x) noexcept                { return (float) (int) x; }
 inline double Widen (float x) noexcept                  { return (double) x; }
 inline float Narrow (double x) noexcept                 { return (float) x; }

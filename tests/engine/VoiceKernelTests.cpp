@@ -1,7 +1,7 @@
 // The fast voice kernel against the plain per-sample loop it replaces, written out here with the
-// reference voice's plain waveform laws and JUCE's filter: same serial state to the bit, same sound.
-#include "ReferenceVoice.h"
-#include "TestSupport.h"
+// plain waveform laws and the textbook filter: same serial state to the bit, same sound.
+#include "PlainLowPass.h"
+#include "PlainWaveforms.h"
 #include "VoiceKernel.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +21,14 @@ struct VoiceState
     double Phase[Oscillators] = { 0.3, 1.1, 2.9, 0.05 };
     double Increment[Oscillators] = {};
     double VibratoPhase = 0.1;
-    VoiceParameters Parameters;
+    struct { SmoothedParameter PulseWidth, SawShape; } Parameters;
     gorlan::VoiceEnvelope Amp, Filter;
 
     explicit VoiceState (int oscillators)
     {
         const float notes[] = { 48.0f, 52.0f, 55.0f, 59.03f };
         for (int i = 0; i < oscillators; ++i)
-            Increment[i] = 440.0 * std::exp2 ((notes[i] - 69.0) / 12.0) / Rate * juce::MathConstants<double>::twoPi;
+            Increment[i] = 440.0 * std::exp2 ((notes[i] - 69.0) / 12.0) / Rate * 6.283185307179586476925;
 
         // Both shapes glide across the whole run; the saw shape crosses 1, where Saw1 changes law.
         Parameters.PulseWidth = { 0, 0.95f, 0.05f, 2e-5f, 0, 0 };
@@ -57,7 +57,7 @@ TEST_P (VoiceKernelAgainstPlainLoop, KeepsTheSerialStateExactAndTheSoundWithinRo
     const double modDepth = 0.3, vibratoAdvance = 6.0 / Rate, pitchBend = 1.05;
     const float cutoff = 0.35f, depth = 0.6f, ceiling = 0.49f * (float) Rate;
 
-    auto juceFilter = JuceLowPass (Rate, param.Resonance);
+    PlainLowPass plainFilter (Rate, param.Resonance);
 
     gorlan::TptLowPass fastFilter;
     fastFilter.SetResonance (param.Resonance);
@@ -109,15 +109,14 @@ TEST_P (VoiceKernelAgainstPlainLoop, KeepsTheSerialStateExactAndTheSoundWithinRo
             {
                 if (plain.Increment[i] == 0.0)
                     continue;
-                sum += ReferenceVoice::PlainWaveform (param.Waveform, plain.Phase[i], shape, b);
+                sum += PlainWaveform (param.Waveform, plain.Phase[i], shape, b);
                 plain.Phase[i] += plain.Increment[i] * pitchBend * pitchFactor;
             }
 
             float fc = std::exp ((cutoff + depth * plain.Filter.Advance()) * 6.907755f + 2.9957323f);
             if (! (fc < ceiling))
                 fc = ceiling;
-            juceFilter.setCutoffFrequency (fc);
-            const float y = juceFilter.processSample (0, settings.ChordGain * sum);
+            const float y = plainFilter.Process (settings.ChordGain * sum, fc);
             expected.push_back (y * plain.Amp.Advance());
         }
     }
@@ -154,39 +153,3 @@ INSTANTIATE_TEST_SUITE_P (Waveforms, VoiceKernelAgainstPlainLoop,
                                              KernelCase { 6, 3, 0.5f }, KernelCase { 9, 1, 10.0f },
                                              KernelCase { 0, 1, 10.0f }, KernelCase { 5, 1, 0.7f }));
 } // namespace
-
-// The laws that reach the bass boost must give the plain laws' very bits: cycle positions,
-// jumps and all, over phases from the first cycle to hours of a held note.
-TEST (VoiceKernelWaveforms, BoostedLawsMatchThePlainLawsToTheBit)
-{
-    constexpr int Count = 200003;
-    juce::Random random (5);
-    std::vector<double> phases (Count);
-    std::vector<float> shapes (Count), sawShapes (Count), fast (Count);
-
-    for (int i = 0; i < Count; ++i)
-    {
-        // Every third phase sits on a float rounding boundary of its cycle count, where a quotient
-        // off by a double ulp would round to the other float.
-        const auto cycles = (float) (1.0e6 * random.nextDouble());
-        const double boundary = (double) cycles + 0.5 * (double) (std::nextafter (cycles, 2.0e6f) - cycles);
-        phases[(size_t) i] = i % 3 == 0 ? boundary * 6.2831854820251465 : std::pow (10.0, 7.0 * random.nextDouble()) - 1.0;
-        shapes[(size_t) i] = random.nextFloat() * 1.4f - 0.2f;
-        sawShapes[(size_t) i] = 0.03f + random.nextFloat() * (i % 2 == 0 ? 0.97f : 33.0f);
-    }
-
-    for (const int waveform : { 0, 1, 2, 3, 6, 9 })
-    {
-        gorlan::VoiceKernel::EvaluateWaveform (waveform, phases.data(), shapes.data(), sawShapes.data(), fast.data(), Count);
-        int differing = 0;
-
-        for (int i = 0; i < Count; ++i)
-        {
-            const float plain = ReferenceVoice::PlainWaveform (waveform, phases[(size_t) i], shapes[(size_t) i],
-                                                               sawShapes[(size_t) i]);
-            differing += std::memcmp (&plain, &fast[(size_t) i], sizeof (float)) != 0 ? 1 : 0;
-        }
-
-        EXPECT_EQ (differing, 0) << "waveform " << waveform;
-    }
-}

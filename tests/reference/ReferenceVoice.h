@@ -16,9 +16,6 @@ public:
     using juce::SineWaveVoice::renderNextBlock;
     bool RendersThroughTheKernel() const noexcept override { return false; }
 
-    // One oscillator's value by the waveform laws, written out plainly.
-    static float PlainWaveform (int waveform, double phase, float d, float b) noexcept;
-
 private:
     // Room for the filter state of buffers this wide, so preparing on a first block need not allocate.
     static constexpr juce::uint32 ReservedChannels = 8;

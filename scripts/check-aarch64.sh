@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The engine on 64-bit Arm: cross-built with Debian's aarch64 compiler into build-aarch64 (or
+# GORLAN_AARCH64_BUILD_DIR), its NEON lanes held to the same plain laws and bounds as on x86-64,
+# run under qemu-user-static. The engine alone: its tests need no JUCE (see the README).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+dir="${GORLAN_AARCH64_BUILD_DIR:-$root/build-aarch64}"
+
+"$root/scripts/setup.sh" >/dev/null
+
+# The cross compiler searches only its own include tree; xsimd is header-only and the same for
+# every processor, so it is handed over through a folder of its own.
+mkdir -p "$dir/include"
+ln -sfn /usr/include/xsimd "$dir/include/xsimd"
+
+args=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" -DCMAKE_BUILD_TYPE=Release
+      -DGORLAN_ENGINE_ONLY=ON -DXSIMD_INCLUDE_DIR="$dir/include")
+if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+  args+=(-G Ninja)
+fi
+if command -v ccache >/dev/null; then
+  args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+fi
+
+cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
+cmake --build "$dir" --parallel "${GORLAN_JOBS:-$(nproc)}" --target gorlan_engine_tests
+ctest --test-dir "$dir" --output-on-failure -j "${GORLAN_JOBS:-$(nproc)}"
