@@ -1,5 +1,6 @@
 // Runs the built gorlan-render as a child process on MIDI files written here and checks
 // the files it leaves behind.
+#include "MidiBytes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -583,4 +584,118 @@ TEST_F (RendererTest, WritesTheDemoPhrase)
     EXPECT_GT (pitchWheels, 10);
     EXPECT_GT (modWheels, 10);
     EXPECT_GT (midi.getLastTimestamp(), 5.0);
+}
+
+//==============================================================================
+// Files made byte by byte: what the MIDI file rules allow must render, what they do not
+// must be refused with a reason.
+namespace
+{
+using namespace midibytes;
+
+std::string LittleEndian (unsigned value)
+{
+    std::string text;
+    for (int i = 0; i < 4; ++i)
+        text += (char) ((value >> (8 * i)) & 0xff);
+    return text;
+}
+
+// One note of key 69 from tick 0 to tick 480: half a second at the default 120 beats a minute.
+const std::string halfSecondNote = Track ({ { 0, NoteOn (69) }, { 480, NoteOff (69) } });
+
+std::string riffWrapped (const std::string& midi)
+{
+    return "RIFF" + LittleEndian ((unsigned) midi.size() + 12) + "RMID" + "data" + LittleEndian ((unsigned) midi.size()) + midi;
+}
+
+void writeBytes (const juce::File& file, const std::string& bytes)
+{
+    file.replaceWithData (bytes.data(), bytes.size());
+}
+
+enum class Sound { none, present, silentFirstHalf, inSecondHalf };
+
+struct MidiCase
+{
+    const char* name;
+    std::string bytes;
+    juce::StringArray options;
+    const char* failure;  // nullptr: must render
+    int samples;          // -1: not checked
+    Sound sound;
+};
+
+void checkSound (const juce::AudioBuffer<float>& audio, Sound sound)
+{
+    const int length = audio.getNumSamples();
+
+    switch (sound)
+    {
+        case Sound::none:            EXPECT_EQ (PeakLevel (audio), 0.0f); break;
+        case Sound::present:         EXPECT_GT (PeakLevel (audio), 0.01f); break;
+        case Sound::silentFirstHalf: EXPECT_LT (PeakLevelBetween (audio, 0, 23000), 1.0e-4f) << "the zero-length note held";
+                                     EXPECT_GT (PeakLevelBetween (audio, 25000, length), 0.01f); break;
+        case Sound::inSecondHalf:    EXPECT_GT (PeakLevelBetween (audio, 30000, 47000), 0.01f) << "the second note was cut"; break;
+    }
+}
+} // namespace
+
+TEST_F (RendererTest, ReadsEveryValidMidiFileAndRefusesTheRest)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    const auto oneTrack = Header (1, 1, 480);
+    const MidiCase cases[] = {
+        { "unknown chunk before the tracks", Header (0, 1, 480) + Chunk ("XFIH", std::string ("abc\0", 4)) + halfSecondNote,
+          {}, nullptr, 24000, Sound::present },
+        { "unknown chunk after the tracks", oneTrack + halfSecondNote + Chunk ("Junk", std::string (10, '\x7f')),
+          {}, nullptr, 24000, Sound::present },
+        { "header longer than six bytes", Header (1, 1, 480, std::string (4, '\0')) + halfSecondNote,
+          {}, nullptr, 24000, Sound::present },
+        { "RIFF container (RMID)", riffWrapped (oneTrack + halfSecondNote), {}, nullptr, 24000, Sound::present },
+        { "SMPTE time: 25 frames of 40 ticks a second, note of 500 ticks", Header (1, 1, 0xe728)
+              + Track ({ { 0, NoteOn (69) }, { 500, NoteOff (69) } }), {}, nullptr, 24000, Sound::present },
+        { "time division 0", Header (1, 1, 0) + halfSecondNote, {}, "time division (0)", -1, Sound::none },
+        { "track chunk cut short", oneTrack + halfSecondNote.substr (0, halfSecondNote.size() - 5), {}, "cut short", -1, Sound::none },
+        { "tempo only", oneTrack + Track ({ { 0, Tempo (500000) } }, 1920), {}, "has no notes", -1, Sound::none },
+        { "zero-length note, then a note of the same key", oneTrack
+              + Track ({ { 0, NoteOn (69) }, { 0, NoteOff (69) }, { 480, NoteOn (69) }, { 480, NoteOff (69) } }),
+          {}, nullptr, 48000, Sound::silentFirstHalf },
+        { "a note ends on another track where the next of its key begins", Header (1, 2, 480)
+              + Track ({ { 480, NoteOn (69) }, { 480, NoteOff (69) } }) + Track ({ { 0, NoteOn (69) }, { 480, NoteOff (69) } }),
+          {}, nullptr, 48000, Sound::inSecondHalf },
+        { "a lone note-on at tick 0", oneTrack + Track ({ { 0, NoteOn (69) } }), { "--max-tail", "30" }, nullptr, -1, Sound::present },
+    };
+
+    for (const auto& midiCase : cases)
+    {
+        SCOPED_TRACE (midiCase.name);
+        writeBytes (file ("case.mid"), midiCase.bytes);
+        file ("case.wav").deleteFile();
+
+        auto arguments = juce::StringArray { "@case.mid", "-o", "@case.wav", "--max-tail", "0" };
+        arguments.addArray (midiCase.options);
+        const auto run = render (arguments);
+
+        if (midiCase.failure != nullptr)
+        {
+            EXPECT_NE (run.exitCode, 0);
+            EXPECT_TRUE (run.output.contains (midiCase.failure)) << run.output;
+            EXPECT_FALSE (file ("case.wav").exists());
+            continue;
+        }
+
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto wav = readWav (file ("case.wav"));
+
+        if (midiCase.samples >= 0)
+        {
+            EXPECT_EQ (wav.audio.getNumSamples(), midiCase.samples);
+        }
+
+        ASSERT_GT (wav.audio.getNumSamples(), 0) << "an empty WAV passed as a render";
+        checkSound (wav.audio, midiCase.sound);
+    }
 }

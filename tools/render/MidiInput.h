@@ -8,7 +8,7 @@ namespace gorlan::render
 struct MidiTimeline
 {
     juce::MidiMessageSequence events; // no meta events; every note ends by endSeconds
-    double endSeconds = 0.0;          // the last event of the file, meta events included
+    double endSeconds = 0.0;          // the last event of the file or the last release added
 };
 
 // Throws RenderError when the data is not a type 0 or 1 Standard MIDI File with notes.
