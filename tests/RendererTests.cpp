@@ -1,5 +1,6 @@
 // Runs the built gorlan-render as a child process on MIDI files written here and checks
 // the files it leaves behind.
+#include "ChildRun.h"
 #include "MidiBytes.h"
 #include "TestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 
 #ifndef GORLAN_RENDER_EXE
  #define GORLAN_RENDER_EXE ""
@@ -667,6 +669,8 @@ TEST_F (RendererTest, ReadsEveryValidMidiFileAndRefusesTheRest)
               + Track ({ { 480, NoteOn (69) }, { 480, NoteOff (69) } }) + Track ({ { 0, NoteOn (69) }, { 480, NoteOff (69) } }),
           {}, nullptr, 48000, Sound::inSecondHalf },
         { "a lone note-on at tick 0", oneTrack + Track ({ { 0, NoteOn (69) } }), { "--max-tail", "30" }, nullptr, -1, Sound::present },
+        { "four hours, more than a WAV file holds", oneTrack + Track ({ { 0, NoteOn (69) }, { 4 * 3600 * 960, NoteOff (69) } }),
+          {}, "more than a WAV file holds", -1, Sound::none },
     };
 
     for (const auto& midiCase : cases)
@@ -698,4 +702,174 @@ TEST_F (RendererTest, ReadsEveryValidMidiFileAndRefusesTheRest)
         ASSERT_GT (wav.audio.getNumSamples(), 0) << "an empty WAV passed as a render";
         checkSound (wav.audio, midiCase.sound);
     }
+}
+
+//==============================================================================
+// Output paths: nothing that was there is lost, and a path that cannot safely be written is
+// refused before anything is rendered.
+namespace
+{
+// Each entry's kind and, for regular files, its contents; FIFOs are never opened.
+std::map<juce::String, std::string> folderSnapshot (const juce::File& folder)
+{
+    std::map<juce::String, std::string> entries;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, juce::File::FollowSymlinks::no))
+    {
+        const auto path = entry.getFile().getFullPathName();
+        struct stat info {};
+        ::lstat (path.toRawUTF8(), &info);
+
+        if (S_ISLNK (info.st_mode))
+            entries[entry.getFile().getFileName()] = "link to " + entry.getFile().getLinkedTarget().getFullPathName().toStdString();
+        else if (S_ISREG (info.st_mode))
+            entries[entry.getFile().getFileName()] = entry.getFile().loadFileAsString().toStdString();
+        else
+            entries[entry.getFile().getFileName()] = "kind " + std::to_string (info.st_mode & S_IFMT);
+    }
+
+    return entries;
+}
+
+bool isSymbolicLink (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+} // namespace
+
+TEST_F (RendererTest, WritesThroughSymbolicLinks)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    writeSingleNote (file ("song.mid"), 57, 1.0);
+    file ("take1.wav").replaceWithText ("the first take");
+    ASSERT_TRUE (file ("take1.wav").createSymbolicLink (file ("out.wav"), false));
+    ASSERT_TRUE (file ("not-yet.wav").createSymbolicLink (file ("new.wav"), false));
+
+    for (const auto* link : { "out.wav", "new.wav" })
+    {
+        SCOPED_TRACE (link);
+        const auto run = render ({ "@song.mid", "-o", juce::String ("@") + link, "--max-tail", "0" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (isSymbolicLink (file (link))) << "the link was replaced";
+    }
+
+    EXPECT_EQ (readWav (file ("take1.wav")).audio.getNumSamples(), 24000);
+    EXPECT_EQ (readWav (file ("not-yet.wav")).audio.getNumSamples(), 24000);
+}
+
+TEST_F (RendererTest, RefusesOutputsThatWouldLoseData)
+{
+    writeSingleNote (file ("song.mid"), 57, 0.5);
+    file ("out.wav").replaceWithText ("an earlier render");
+    file ("keep.state").replaceWithText ("a saved state");
+    ASSERT_TRUE (file ("takes").createDirectory());
+    ASSERT_TRUE (file ("song.mid").createSymbolicLink (file ("alias.mid"), false));
+    ASSERT_EQ (::mkfifo (file ("pipe.wav").getFullPathName().toRawUTF8(), 0644), 0);
+
+    const struct { juce::StringArray arguments; const char* message; } cases[] = {
+        { { "-o", "@pipe.wav" }, "it is a FIFO" },
+        { { "-o", "@takes" }, "it is a folder" },
+        { { "-o", "/dev/null" }, "it is a device" },
+        { { "-o", "@song.mid" }, "it is the same file as the MIDI input" },
+        { { "-o", "@alias.mid" }, "it is the same file as the MIDI input" },
+        { { "-o", "@out.wav", "--png", "@out.wav" }, "it is the same file as -o" },
+        { { "-o", "@new.wav", "--png", "@new.png", "--save-state", "@new.png" }, "it is the same file as --png" },
+        { { "-o", "@new.wav", "--state", "@keep.state", "--save-state", "@keep.state" }, "the same file as the --state input" },
+        { { "-o", "@new.wav", "--png", "@takes" }, "it is a folder" },
+    };
+
+    const auto before = folderSnapshot (folder);
+
+    for (const auto& refusal : cases)
+    {
+        SCOPED_TRACE (refusal.arguments.joinIntoString (" "));
+        auto arguments = refusal.arguments;
+        arguments.insert (0, "@song.mid");
+
+        const auto run = render (arguments);
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_TRUE (run.output.startsWith ("gorlan-render: cannot write '")) << run.output;
+        EXPECT_TRUE (run.output.contains (refusal.message)) << run.output;
+        EXPECT_EQ (juce::StringArray::fromLines (run.output.trimEnd()).size(), 1) << run.output;
+        EXPECT_EQ (folderSnapshot (folder), before);
+    }
+}
+
+// "-o -" streams the WAV to standard output; the summary goes to standard error.
+TEST_F (RendererTest, StreamsTheWavToStandardOutput)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    writeSingleNote (file ("song.mid"), 57, 1.0);
+    const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("song.mid").getFullPathName().toStdString(), "-o", "-",
+                                 "--max-tail", "0" });
+    ASSERT_EQ (run.exitCode, 0) << run.standardError;
+    EXPECT_NE (run.standardError.find ("standard output: 0.50 s stereo"), std::string::npos) << run.standardError;
+    EXPECT_TRUE (folderSnapshot (folder).size() == 1) << "nothing but the MIDI file";
+
+    // A pipe cannot be rewound to put the length in: the sizes say "unknown" (all ones).
+    const auto& bytes = run.standardOutput;
+    const auto data = bytes.find ("data");
+    ASSERT_EQ (bytes.substr (0, 4), "RIFF");
+    ASSERT_NE (data, std::string::npos);
+    EXPECT_EQ (bytes.substr (4, 4), std::string (4, '\xff'));
+    EXPECT_EQ (bytes.substr (data + 4, 4), std::string (4, '\xff'));
+    EXPECT_EQ (bytes.size() - (data + 8), 24000u * 2 * 4) << "stereo 32-bit float, half a second";
+
+    std::vector<float> samples ((bytes.size() - (data + 8)) / sizeof (float));
+    std::memcpy (samples.data(), bytes.data() + data + 8, samples.size() * sizeof (float));
+    EXPECT_GT (PeakLevel (samples), 0.01f);
+}
+
+// A write the system refuses (here the file size limit, as a full disk would) names the
+// target and the system's reason, and leaves the file that was there.
+TEST_F (RendererTest, AFailedWriteNamesTheTargetAndTheReason)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    writeSingleNote (file ("song.mid"), 57, 1.0);
+    file ("out.wav").replaceWithText ("an earlier render");
+    const auto before = folderSnapshot (folder);
+
+    const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("song.mid").getFullPathName().toStdString(),
+                                 "-o", file ("out.wav").getFullPathName().toStdString(), "--max-tail", "0" },
+                               64 * 1024);
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_NE (run.standardError.find ("cannot write '" + file ("out.wav").getFullPathName().toStdString() + "': file too large"),
+               std::string::npos) << run.standardError;
+    EXPECT_EQ (folderSnapshot (folder), before);
+    EXPECT_EQ (filesIn (folder).size(), 2) << "no temporary file left";
+}
+
+// Ten minutes cost no more memory than ten seconds: the WAV and the picture are made as the
+// render goes. Holding the audio would add 0.77 MB a second, 460 MB here; the bound leaves
+// room for the picture's fixed summaries (about 5 MB) and the allocator.
+TEST_F (RendererTest, MemoryStaysFlatWithTheLength)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    constexpr long boundKilobytes = 24 * 1024;
+    long peak[2] = {};
+    const double minutes[] = { 10.0 / 60.0, 10.0 };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        writeSingleNote (file ("long.mid"), 45, minutes[i] * 120.0);
+        const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("long.mid").getFullPathName().toStdString(),
+                                     "-o", file ("long.wav").getFullPathName().toStdString(),
+                                     "--png", file ("long.png").getFullPathName().toStdString(), "--max-tail", "0" });
+        ASSERT_EQ (run.exitCode, 0) << run.standardError;
+        peak[i] = run.peakResidentKilobytes;
+    }
+
+    EXPECT_EQ (readWav (file ("long.wav")).audio.getNumSamples(), 600 * 48000);
+    EXPECT_LT (peak[1] - peak[0], boundKilobytes) << "peak memory: " << peak[0] / 1024 << " MB for ten seconds, "
+                                                   << peak[1] / 1024 << " MB for ten minutes";
+    std::cout << "peak memory: " << peak[0] / 1024 << " MB for ten seconds, " << peak[1] / 1024 << " MB for ten minutes\n";
 }

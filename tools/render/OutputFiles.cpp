@@ -1,17 +1,24 @@
 #include "OutputFiles.h"
 
 #include "RenderError.h"
+#include "SystemError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace gorlan::render
 {
-void OutputFiles::checkDestination (const juce::File& destination)
+namespace
 {
-    if (destination.isDirectory())
-        throw RenderError ("cannot write '" + destination.getFullPathName() + "': it is a folder");
+void keepPermissions (const juce::File& replacement, const juce::File& original)
+{
+    struct stat info {};
 
-    if (! destination.getParentDirectory().isDirectory())
-        throw RenderError ("cannot write '" + destination.getFullPathName() + "': the folder does not exist");
+    if (::stat (original.getFullPathName().toRawUTF8(), &info) == 0)
+        ::chmod (replacement.getFullPathName().toRawUTF8(), info.st_mode & 07777);
 }
+} // namespace
 
 juce::File OutputFiles::stage (const juce::File& destination)
 {
@@ -22,8 +29,13 @@ juce::File OutputFiles::stage (const juce::File& destination)
 void OutputFiles::commit()
 {
     for (const auto& file : staged)
-        if (! file->overwriteTargetFileWithTemporary())
-            throw RenderError ("cannot write '" + file->getTargetFile().getFullPathName() + "'");
+    {
+        const auto& target = file->getTargetFile();
+        keepPermissions (file->getFile(), target);
+
+        if (std::rename (file->getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+            throw RenderError ("cannot write '" + target.getFullPathName() + "': " + systemReason (errno));
+    }
 
     staged.clear();
 }
