@@ -590,7 +590,7 @@ TEST_F (RendererTest, WritesTheDemoPhrase)
 
 //==============================================================================
 // Files made byte by byte: what the MIDI file rules allow must render, what they do not
-// must be refused with a reason.
+// must be refused with a reason, and a file that makes no sound must not pass as a render.
 namespace
 {
 using namespace midibytes;
@@ -662,6 +662,10 @@ TEST_F (RendererTest, ReadsEveryValidMidiFileAndRefusesTheRest)
         { "time division 0", Header (1, 1, 0) + halfSecondNote, {}, "time division (0)", -1, Sound::none },
         { "track chunk cut short", oneTrack + halfSecondNote.substr (0, halfSecondNote.size() - 5), {}, "cut short", -1, Sound::none },
         { "tempo only", oneTrack + Track ({ { 0, Tempo (500000) } }, 1920), {}, "has no notes", -1, Sound::none },
+        { "tempo only, silence asked for", oneTrack + Track ({ { 0, Tempo (500000) } }, 1920), { "--allow-silence" },
+          nullptr, 96000, Sound::none },
+        { "zero-length note alone at tick 0", oneTrack + Track ({ { 0, NoteOn (69) }, { 0, NoteOff (69) } }), {},
+          "the render is empty", -1, Sound::none },
         { "zero-length note, then a note of the same key", oneTrack
               + Track ({ { 0, NoteOn (69) }, { 0, NoteOff (69) }, { 480, NoteOn (69) }, { 480, NoteOff (69) } }),
           {}, nullptr, 48000, Sound::silentFirstHalf },

@@ -86,10 +86,12 @@ void checkDestinations (const RenderOptions& options)
 
 MidiTimeline loadInput (const RenderOptions& options)
 {
-    if (options.midiFile == juce::File())
-        return readMidiTimeline (demoPhraseFileData(), "demo phrase");
+    const auto withoutNotes = options.allowSilence ? WithoutNotes::allow : WithoutNotes::refuse;
 
-    return loadMidiFile (options.midiFile);
+    if (options.midiFile == juce::File())
+        return readMidiTimeline (demoPhraseFileData(), "demo phrase", withoutNotes);
+
+    return loadMidiFile (options.midiFile, withoutNotes);
 }
 
 juce::String inputName (const RenderOptions& options)
@@ -187,6 +189,13 @@ juce::int64 play (HostedPlugin& plugin, const MidiTimeline& timeline, const Rend
                            [&] (double seconds) { progressBar.update (seconds); }, audio);
 }
 
+void checkNotEmpty (juce::int64 length, const RenderOptions& options)
+{
+    if (length == 0 && ! options.allowSilence)
+        throw RenderError (inputName (options) + ": the render is empty, every note ends where it starts "
+                           "(--allow-silence writes it anyway)");
+}
+
 void writeOutputs (HostedPlugin& plugin, const RenderOptions& options, RenderedAudio& audio, OutputFiles& files)
 {
     audio.wav->finish();
@@ -213,7 +222,7 @@ int render (const RenderOptions& options, int standardOutput)
     OutputFiles files;
     RenderedAudio audio (options, files, standardOutput);
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    play (plugin, timeline, settings, audio);
+    checkNotEmpty (play (plugin, timeline, settings, audio), options);
     const auto secondsTaken = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
     writeOutputs (plugin, options, audio, files);

@@ -174,13 +174,14 @@ juce::MidiMessageSequence mergedTracks (const juce::MidiFile& midiFile, double& 
 }
 } // namespace
 
-MidiTimeline readMidiTimeline (const juce::MemoryBlock& fileData, const juce::String& sourceName)
+MidiTimeline readMidiTimeline (const juce::MemoryBlock& fileData, const juce::String& sourceName,
+                               WithoutNotes withoutNotes)
 {
     const auto midiFile = parseMidiFile (fileData, sourceName);
     MidiTimeline timeline;
     timeline.events = mergedTracks (midiFile, timeline.endSeconds);
 
-    if (! hasNotes (timeline.events))
+    if (withoutNotes == WithoutNotes::refuse && ! hasNotes (timeline.events))
         throw RenderError (sourceName + ": the MIDI file has no notes");
 
     HeldNotes heldNotes;
@@ -193,13 +194,13 @@ MidiTimeline readMidiTimeline (const juce::MemoryBlock& fileData, const juce::St
     return timeline;
 }
 
-MidiTimeline loadMidiFile (const juce::File& file)
+MidiTimeline loadMidiFile (const juce::File& file, WithoutNotes withoutNotes)
 {
     juce::MemoryBlock data;
 
     if (! file.existsAsFile() || ! file.loadFileAsData (data))
         throw RenderError ("cannot read MIDI file '" + file.getFullPathName() + "'");
 
-    return readMidiTimeline (data, file.getFileName());
+    return readMidiTimeline (data, file.getFileName(), withoutNotes);
 }
 } // namespace gorlan::render

@@ -89,6 +89,7 @@ void applyFlag (RenderOptions& options, const juce::String& flag)
 {
     if (flag == "-h" || flag == "--help")   options.showHelp = true;
     else if (flag == "--list")              options.listParameters = true;
+    else if (flag == "--allow-silence")     options.allowSilence = true;
     else throw RenderError ("unknown option '" + flag + "' (see --help)");
 }
 
@@ -157,6 +158,8 @@ juce::String usageText()
            "      --block N           block size in samples (default 512)\n"
            "      --bits 16|24|32     WAV sample format; 32 is floating point (default 32)\n"
            "      --max-tail SECONDS  longest release tail after the last event (default 30)\n"
+           "      --allow-silence     render a file without notes (or whose notes make no sound) as\n"
+           "                          silence instead of failing\n"
            "      --list              list the plug-in's parameters and their values, then stop\n"
            "      --write-demo-midi FILE  write the demo phrase as a MIDI file, then stop\n"
            "  -h, --help              show this text\n"

@@ -26,6 +26,7 @@ struct RenderOptions
     int blockSize = 512;
     int bitsPerSample = 32;
     double maxTailSeconds = 30.0;
+    bool allowSilence = false;  // a file without notes renders silence instead of failing
     bool listParameters = false;
     bool showHelp = false;
 };
