@@ -850,6 +850,49 @@ TEST_F (RendererTest, AFailedWriteNamesTheTargetAndTheReason)
     EXPECT_EQ (filesIn (folder).size(), 2) << "no temporary file left";
 }
 
+// Sixteen keys at once at full volume go far past full scale: an integer WAV clips them,
+// says how many, and still succeeds; the float WAV keeps them.
+TEST_F (RendererTest, CountsTheSamplesAnIntegerFormatClips)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    std::vector<juce::MidiMessageSequence> tracks { tempoTrack ({ { 0, 120.0 } }) };
+    for (int key = 48; key < 64; ++key)
+        tracks.push_back (noteTrack (key, 0, 2 * ticksPerBeat));
+    writeMidi (file ("keys.mid"), tracks);
+
+    const auto floatRun = render ({ "@keys.mid", "-o", "@float.wav", "--max-tail", "0", "--set", "volume=1" });
+    ASSERT_EQ (floatRun.exitCode, 0) << floatRun.output;
+    ASSERT_GT (PeakLevel (readWav (file ("float.wav")).audio), 1.0f) << "the case no longer goes past full scale";
+    EXPECT_FALSE (floatRun.output.contains ("clipped")) << floatRun.output;
+
+    for (const auto* bits : { "16", "24" })
+    {
+        SCOPED_TRACE (bits);
+        const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("keys.mid").getFullPathName().toStdString(),
+                                     "-o", file ("keys.wav").getFullPathName().toStdString(), "--bits", bits, "--max-tail", "0",
+                                     "--set", "volume=1" });
+        ASSERT_EQ (run.exitCode, 0) << run.standardError;
+
+        const auto message = juce::String (run.standardError);
+        const auto clipped = message.fromFirstOccurrenceOf ("warning: ", false, false).getLargeIntValue();
+        EXPECT_GT (clipped, 0) << message;
+        EXPECT_TRUE (message.contains (" samples clipped in the " + juce::String (bits) + "-bit WAV (peak +")) << message;
+
+        // In 24 bits only a clipped sample lands on full scale (or within 2^-23 of it).
+        if (juce::String (bits) == "24")
+        {
+            const auto wav = readWav (file ("keys.wav"));
+            juce::int64 atFullScale = 0;
+            for (int c = 0; c < wav.channels; ++c)
+                for (int i = 0; i < wav.audio.getNumSamples(); ++i)
+                    atFullScale += std::abs (wav.audio.getSample (c, i)) >= 8388607.0f / 8388608.0f ? 1 : 0;
+            EXPECT_EQ (clipped, atFullScale);
+        }
+    }
+}
+
 // Ten minutes cost no more memory than ten seconds: the WAV and the picture are made as the
 // render goes. Holding the audio would add 0.77 MB a second, 460 MB here; the bound leaves
 // room for the picture's fixed summaries (about 5 MB) and the allocator.

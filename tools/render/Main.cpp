@@ -157,6 +157,13 @@ void writeState (HostedPlugin& plugin, const RenderOptions& options, OutputFiles
                            + asClause (stream.getStatus().getErrorMessage()));
 }
 
+void reportClipping (const WavWriter& wav, const LevelMeter& levels, const RenderOptions& options)
+{
+    if (wav.clippedSamples() > 0)
+        std::cerr << "gorlan-render: warning: " << wav.clippedSamples() << " samples clipped in the "
+                  << options.bitsPerSample << "-bit WAV (peak " << decibels (levels.peak()) << ")" << std::endl;
+}
+
 // Everything the audio feeds as it is rendered: the WAV, the levels and, if asked for, the picture.
 class RenderedAudio : public AudioSink
 {
@@ -226,6 +233,7 @@ int render (const RenderOptions& options, int standardOutput)
     const auto secondsTaken = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
     writeOutputs (plugin, options, audio, files);
+    reportClipping (*audio.wav, audio.levels, options);
     std::cout << renderSummary (options, audio.levels, secondsTaken) << std::endl;
     return 0;
 }

@@ -23,13 +23,14 @@ float LevelMeter::rms() const
     return samples > 0 ? (float) std::sqrt (sumOfSquares / (2.0 * (double) samples)) : 0.0f;
 }
 
-namespace
-{
 juce::String decibels (float gain)
 {
-    return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain), 1) + " dBFS" : juce::String ("-inf dBFS");
+    if (gain <= 0.0f)
+        return "-inf dBFS";
+
+    const auto level = juce::Decibels::gainToDecibels (gain);
+    return (level >= 0.05f ? "+" : "") + juce::String (level, 1) + " dBFS";
 }
-} // namespace
 
 juce::String renderSummary (const RenderOptions& options, const LevelMeter& levels, double secondsTaken)
 {

@@ -21,6 +21,8 @@ private:
     double sumOfSquares = 0.0;
 };
 
+juce::String decibels (float gain);
+
 // One line: file, length, format, peak and RMS level, time taken and real-time factor.
 juce::String renderSummary (const RenderOptions& options, const LevelMeter& levels, double secondsTaken);
 } // namespace gorlan::render
