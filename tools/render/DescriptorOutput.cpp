@@ -49,7 +49,7 @@ bool DescriptorOutput::write (const void* data, size_t numBytes)
 
 bool DescriptorOutput::setPosition (juce::int64 newPosition)
 {
-    if (! error.isEmpty() || ::lseek (descriptor, (off_t) newPosition, SEEK_SET) < 0)
+    if (::lseek (descriptor, (off_t) newPosition, SEEK_SET) < 0)
         return false;
 
     position = newPosition;

@@ -168,11 +168,11 @@ void reportClipping (const WavWriter& wav, const LevelMeter& levels, const Rende
 class RenderedAudio : public AudioSink
 {
 public:
-    RenderedAudio (const RenderOptions& options, OutputFiles& files, int standardOutput)
+    RenderedAudio (const RenderOptions& options, double expectedSeconds, OutputFiles& files, int standardOutput)
         : wav (openWav (options, files, standardOutput))
     {
         if (options.pngFile != juce::File())
-            picture.emplace (options.sampleRate);
+            picture.emplace (options.sampleRate, expectedSeconds);
     }
 
     void write (const float* const* channels, int numSamples) override
@@ -227,7 +227,7 @@ int render (const RenderOptions& options, int standardOutput)
     configure (plugin, options);
 
     OutputFiles files;
-    RenderedAudio audio (options, files, standardOutput);
+    RenderedAudio audio (options, timeline.endSeconds, files, standardOutput);
     const auto started = juce::Time::getMillisecondCounterHiRes();
     checkNotEmpty (play (plugin, timeline, settings, audio), options);
     const auto secondsTaken = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
@@ -268,6 +268,9 @@ int run (const juce::StringArray& arguments)
 
     if (! options.wavToStandardOutput)
         return render (options, -1);
+
+    if (::isatty (STDOUT_FILENO) != 0)
+        throw RenderError ("-o -: standard output is a terminal; send it to a file or a program");
 
     // The WAV takes standard output; anything else printed there goes to standard error.
     const int wavOutput = ::dup (STDOUT_FILENO);

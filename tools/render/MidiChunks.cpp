@@ -39,7 +39,7 @@ public:
     }
 
     const juce::uint8* dataAt() const { return bytes + position; }
-    void skip (juce::uint32 length) { position += length; }
+    void skip (size_t length) { position += length; }
 
 private:
     const juce::uint8* bytes;
@@ -84,7 +84,7 @@ juce::MemoryBlock unwrapRiffMidi (const juce::MemoryBlock& data, const juce::Str
         if (type == "data")
             return { reader.dataAt(), length };
 
-        reader.skip (length + (length & 1));
+        reader.skip ((size_t) length + (length & 1));
     }
 
     return {};

@@ -117,10 +117,11 @@ void drawTimeAxis (juce::Graphics& g, double seconds, const Layout& layout)
 }
 } // namespace
 
-RenderPicture::RenderPicture (double rate)
+RenderPicture::RenderPicture (double rate, double expectedSeconds)
     : sampleRate (rate), frequencies { 20.0, juce::jmin (20000.0, rate / 2.0) },
       waveform (waveformRuns),
-      spectrogram (rate, frequencies, layoutFor ({ pictureWidth, pictureHeight }).spectrogram.getHeight(), spectraKept)
+      spectrogram (rate, frequencies, layoutFor ({ pictureWidth, pictureHeight }).spectrogram.getHeight(), spectraKept,
+                   (juce::int64) (expectedSeconds * rate))
 {
 }
 

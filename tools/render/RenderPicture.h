@@ -13,7 +13,8 @@ namespace gorlan::render
 class RenderPicture : public AudioSink
 {
 public:
-    explicit RenderPicture (double sampleRate);
+    // expectedSeconds: how long the render will at least last, to size the summaries' first steps.
+    RenderPicture (double sampleRate, double expectedSeconds);
 
     void write (const float* const* channels, int numSamples) override;
 

@@ -113,10 +113,14 @@ private:
     std::vector<juce::Range<int>> rows;
 };
 
-SpectrogramSummary::SpectrogramSummary (double sampleRate, FrequencyRange frequencies, int height, int mostSpectraKept)
+SpectrogramSummary::SpectrogramSummary (double sampleRate, FrequencyRange frequencies, int height, int mostSpectraKept,
+                                        juce::int64 expectedLength)
     : analyser (std::make_unique<Analyser> (sampleRate, frequencies, height)),
       mostSpectra ((size_t) mostSpectraKept), rows ((size_t) height), window ((size_t) fftSize, 0.0f), hop (firstHop)
 {
+    while (expectedLength / hop > (juce::int64) mostSpectra)
+        hop *= 2;
+
     spectra.reserve (mostSpectra * rows);
 }
 
@@ -171,14 +175,15 @@ juce::Image SpectrogramSummary::draw (int width)
 
     juce::Image image (juce::Image::RGB, width, (int) rows, true);
     const auto count = (juce::int64) (spectra.size() / rows);
+    image.clear (image.getBounds(), levelColour (floorDecibels));
 
-    for (int x = 0; x < width; ++x)
+    for (int x = 0; x < width && count > 0; ++x)
     {
         const auto centre = ((double) x + 0.5) / width * (double) length;
-        const auto spectrum = juce::jlimit ((juce::int64) 0, count - 1, (juce::int64) std::llround (centre / (double) hop));
+        const auto spectrum = juce::jmin (count - 1, (juce::int64) std::llround (centre / (double) hop));
 
         for (int y = 0; y < (int) rows; ++y)
-            image.setPixelAt (x, y, levelColour (count > 0 ? spectra[(size_t) spectrum * rows + (size_t) y] : floorDecibels));
+            image.setPixelAt (x, y, levelColour (spectra[(size_t) spectrum * rows + (size_t) y]));
     }
 
     return image;

@@ -20,7 +20,9 @@ struct FrequencyRange
 class SpectrogramSummary
 {
 public:
-    SpectrogramSummary (double sampleRate, FrequencyRange frequencies, int height, int mostSpectra);
+    // The hop starts as short as the expected length allows, to spare analyses later dropped.
+    SpectrogramSummary (double sampleRate, FrequencyRange frequencies, int height, int mostSpectra,
+                        juce::int64 expectedLength);
     ~SpectrogramSummary();
 
     void add (float sample);
