@@ -16,8 +16,8 @@
 #include "WavOutput.h"
 
 #include <juce_events/juce_events.h>
-#include <iostream>
 #include <cerrno>
+#include <iostream>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -26,20 +26,22 @@ namespace gorlan::render
 {
 namespace
 {
-void writeDemoMidi (const juce::File& requested)
+// Throws RenderError naming the target and the system's reason.
+void writeWholeFile (const juce::MemoryBlock& data, const juce::File& file, const juce::File& target)
 {
-    const auto destination = writableDestination (requested);
-    OutputFiles outputs;
-    const auto midi = demoPhraseFileData();
+    DescriptorOutput stream (file);
 
-    DescriptorOutput stream (outputs.stage (destination));
-
-    if (stream.write (midi.getData(), midi.getSize()))
+    if (stream.write (data.getData(), data.getSize()))
         stream.flush();
 
     if (stream.failure().isNotEmpty())
-        throw RenderError (withReason ("cannot write '" + requested.getFullPathName() + "'", stream.failure()));
+        throw RenderError (withReason ("cannot write '" + target.getFullPathName() + "'", stream.failure()));
+}
 
+void writeDemoMidi (const juce::File& requested)
+{
+    OutputFiles outputs;
+    writeWholeFile (demoPhraseFileData(), outputs.stage (writableDestination (requested)), requested);
     outputs.commit();
     std::cout << "wrote " << requested.getFullPathName() << std::endl;
 }
@@ -144,17 +146,8 @@ std::unique_ptr<WavWriter> openWav (const RenderOptions& options, OutputFiles& o
 
 void writeState (HostedPlugin& plugin, const RenderOptions& options, OutputFiles& outputs)
 {
-    const auto state = captureState (plugin);
-    juce::FileOutputStream stream (outputs.stage (writableDestination (options.saveStateFile)));
-
-    const bool written = ! stream.failedToOpen() && stream.write (state.getData(), state.getSize());
-
-    if (written)
-        stream.flush();
-
-    if (! written || ! stream.getStatus().wasOk())
-        throw RenderError ("cannot write '" + options.saveStateFile.getFullPathName() + "': "
-                           + asClause (stream.getStatus().getErrorMessage()));
+    writeWholeFile (captureState (plugin), outputs.stage (writableDestination (options.saveStateFile)),
+                    options.saveStateFile);
 }
 
 void reportClipping (const WavWriter& wav, const LevelMeter& levels, const RenderOptions& options)

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstring>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace gorlan::render
