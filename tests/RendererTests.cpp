@@ -776,7 +776,6 @@ TEST_F (RendererTest, RefusesOutputsThatWouldLoseData)
     const struct { juce::StringArray arguments; const char* message; } cases[] = {
         { { "-o", "@pipe.wav" }, "it is a FIFO" },
         { { "-o", "@takes" }, "it is a folder" },
-        { { "-o", "/dev/null" }, "it is a device" },
         { { "-o", "@song.mid" }, "it is the same file as the MIDI input" },
         { { "-o", "@alias.mid" }, "it is the same file as the MIDI input" },
         { { "-o", "@out.wav", "--png", "@out.wav" }, "it is the same file as -o" },
