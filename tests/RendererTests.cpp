@@ -812,7 +812,7 @@ TEST_F (RendererTest, StreamsTheWavToStandardOutput)
                                  "--max-tail", "0" });
     ASSERT_EQ (run.exitCode, 0) << run.standardError;
     EXPECT_NE (run.standardError.find ("standard output: 0.50 s stereo"), std::string::npos) << run.standardError;
-    EXPECT_TRUE (folderSnapshot (folder).size() == 1) << "nothing but the MIDI file";
+    EXPECT_EQ (filesIn (folder), juce::StringArray { "song.mid" }) << "the WAV went to standard output only";
 
     // A pipe cannot be rewound to put the length in: the sizes say "unknown" (all ones).
     const auto& bytes = run.standardOutput;
