@@ -9,6 +9,17 @@ namespace
 constexpr size_t chunkHeaderSize = 8;
 constexpr juce::uint32 headerFieldsSize = 6;
 
+// The four characters naming a chunk, any that are not printable shown as '?'.
+juce::String chunkType (const juce::uint8* bytes)
+{
+    juce::String type;
+
+    for (int i = 0; i < 4; ++i)
+        type += (bytes[i] >= 0x20 && bytes[i] < 0x7f) ? (juce::juce_wchar) bytes[i] : (juce::juce_wchar) '?';
+
+    return type;
+}
+
 class ChunkReader
 {
 public:
@@ -20,13 +31,13 @@ public:
 
     bool atEnd() const { return position >= size; }
 
-    // Type and size of the next chunk; its data then starts at dataPosition().
+    // Type and size of the next chunk; its data then starts at dataAt().
     std::pair<juce::String, juce::uint32> nextChunk()
     {
         if (size - position < chunkHeaderSize)
             throw RenderError (sourceName + ": the file is cut short (a chunk header is incomplete)");
 
-        const auto type = juce::String::createStringFromData (bytes + position, 4);
+        const auto type = chunkType (bytes + position);
         const auto* lengthBytes = bytes + position + 4;
         const auto length = sizes == Sizes::bigEndian ? juce::ByteOrder::bigEndianInt (lengthBytes)
                                                       : juce::ByteOrder::littleEndianInt (lengthBytes);
@@ -53,7 +64,7 @@ private:
 void checkTimeDivision (juce::uint16 division, const juce::String& sourceName)
 {
     const bool isSmpte = (division & 0x8000) != 0;
-    const auto framesPerSecond = -(int) (juce::int8) (division >> 8);
+    const auto framesPerSecond = 256 - (division >> 8); // the high byte holds it negated
     const bool usable = isSmpte ? (framesPerSecond > 0 && (division & 0xff) > 0) : division > 0;
 
     if (! usable)
