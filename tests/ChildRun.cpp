@@ -61,7 +61,8 @@ struct CaptureFile
 }
 } // namespace
 
-ChildRun RunChild (const std::vector<std::string>& command, long fileSizeLimit)
+ChildRun RunChild (const std::vector<std::string>& command, long fileSizeLimit,
+                   const std::function<void (pid_t)>& whileRunning)
 {
     std::vector<char*> arguments;
     for (const auto& argument : command)
@@ -75,6 +76,9 @@ ChildRun RunChild (const std::vector<std::string>& command, long fileSizeLimit)
     if (child == 0)
         becomeChild (arguments.data(), out.descriptor, err.descriptor, fileSizeLimit);
 
+    if (child > 0 && whileRunning)
+        whileRunning (child);
+
     int status = 0;
     rusage usage {};
 
@@ -82,6 +86,7 @@ ChildRun RunChild (const std::vector<std::string>& command, long fileSizeLimit)
         return run;
 
     run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    run.stopSignal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
     run.peakResidentKilobytes = usage.ru_maxrss;
     run.standardOutput = out.contents();
     run.standardError = err.contents();

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <csignal>
 #include <set>
 #include <sys/stat.h>
 
@@ -847,6 +848,36 @@ TEST_F (RendererTest, AFailedWriteNamesTheTargetAndTheReason)
                std::string::npos) << run.standardError;
     EXPECT_EQ (folderSnapshot (folder), before);
     EXPECT_EQ (filesIn (folder).size(), 2) << "no temporary file left";
+}
+
+// A render stopped by a signal (Ctrl-C, a script's timeout) deletes its temporary files and
+// leaves the earlier outputs as they were.
+TEST_F (RendererTest, AnInterruptedRenderLeavesNothingBehind)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    writeSingleNote (file ("long.mid"), 45, 10.0 * 120.0); // ten minutes: seconds to render
+    file ("out.wav").replaceWithText ("an earlier render");
+    const auto before = folderSnapshot (folder);
+    const auto hiddenFiles = [this]
+    {
+        return folder.findChildFiles (juce::File::findFiles, false, ".*").size();
+    };
+
+    const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("long.mid").getFullPathName().toStdString(),
+                                 "-o", file ("out.wav").getFullPathName().toStdString(),
+                                 "--png", file ("out.png").getFullPathName().toStdString() },
+                               0, [&] (pid_t child)
+                               {
+                                   for (int wait = 0; wait < 400 && hiddenFiles() == 0; ++wait)
+                                       juce::Thread::sleep (25);
+                                   ::kill (child, SIGTERM);
+                               });
+
+    EXPECT_EQ (run.stopSignal, SIGTERM) << "the render ended before it was interrupted";
+    EXPECT_EQ (hiddenFiles(), 0);
+    EXPECT_EQ (folderSnapshot (folder), before);
 }
 
 // Sixteen keys at once at full volume go far past full scale: an integer WAV clips them,

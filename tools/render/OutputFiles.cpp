@@ -1,5 +1,6 @@
 #include "OutputFiles.h"
 
+#include "InterruptCleanup.h"
 #include "RenderError.h"
 #include "SystemError.h"
 
@@ -20,9 +21,20 @@ void keepPermissions (const juce::File& replacement, const juce::File& original)
 }
 } // namespace
 
+OutputFiles::~OutputFiles()
+{
+    for (auto& file : staged)
+    {
+        const auto path = file->getFile();
+        file.reset(); // deletes it
+        InterruptCleanup::remove (path);
+    }
+}
+
 juce::File OutputFiles::stage (const juce::File& destination)
 {
     staged.push_back (std::make_unique<juce::TemporaryFile> (destination, juce::TemporaryFile::useHiddenFile));
+    InterruptCleanup::add (staged.back()->getFile());
     return staged.back()->getFile();
 }
 
@@ -35,6 +47,8 @@ void OutputFiles::commit()
 
         if (std::rename (file->getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
             throw RenderError ("cannot write '" + target.getFullPathName() + "': " + systemReason (errno));
+
+        InterruptCleanup::remove (file->getFile());
     }
 
     staged.clear();

@@ -8,16 +8,22 @@ namespace gorlan::render
 {
 // Every output is written to a hidden temporary file beside its destination and moved
 // into place only once all of them are complete, so a failed run leaves nothing behind
-// and every file that was there stays as it was.
+// and every file that was there stays as it was, even when the run is interrupted.
 class OutputFiles
 {
 public:
+    OutputFiles() = default;
+    ~OutputFiles();
+
     // The temporary file to write instead of the destination (a path writableDestination gave).
     juce::File stage (const juce::File& destination);
 
     // Moves every staged file into place, keeping the permissions of a file it replaces.
     // Throws RenderError naming the destination and the system's reason.
     void commit();
+
+    OutputFiles (const OutputFiles&) = delete;
+    OutputFiles& operator= (const OutputFiles&) = delete;
 
 private:
     std::vector<std::unique_ptr<juce::TemporaryFile>> staged;
