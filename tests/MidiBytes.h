@@ -46,6 +46,20 @@ inline std::string NoteOn (int key, int channel = 0)  { return { (char) (0x90 | 
 inline std::string NoteOff (int key, int channel = 0) { return { (char) (0x80 | channel), (char) key, (char) 64 }; }
 inline std::string Tempo (unsigned microsecondsPerBeat) { return std::string ("\xff\x51\x03", 3) + BigEndian (microsecondsPerBeat, 3); }
 
+inline std::string LittleEndian32 (unsigned value)
+{
+    std::string text;
+    for (int i = 0; i < 4; ++i)
+        text += (char) ((value >> (8 * i)) & 0xff);
+    return text;
+}
+
+// An RMID file: the MIDI file as the data chunk of a RIFF container.
+inline std::string RiffWrapped (const std::string& midi)
+{
+    return "RIFF" + LittleEndian32 ((unsigned) midi.size() + 12) + "RMID" + "data" + LittleEndian32 ((unsigned) midi.size()) + midi;
+}
+
 // The end-of-track event comes the given number of ticks after the last event.
 inline std::string Track (std::initializer_list<Event> events, unsigned endAfter = 0)
 {

@@ -596,21 +596,8 @@ namespace
 {
 using namespace midibytes;
 
-std::string LittleEndian (unsigned value)
-{
-    std::string text;
-    for (int i = 0; i < 4; ++i)
-        text += (char) ((value >> (8 * i)) & 0xff);
-    return text;
-}
-
 // One note of key 69 from tick 0 to tick 480: half a second at the default 120 beats a minute.
 const std::string halfSecondNote = Track ({ { 0, NoteOn (69) }, { 480, NoteOff (69) } });
-
-std::string riffWrapped (const std::string& midi)
-{
-    return "RIFF" + LittleEndian ((unsigned) midi.size() + 12) + "RMID" + "data" + LittleEndian ((unsigned) midi.size()) + midi;
-}
 
 void writeBytes (const juce::File& file, const std::string& bytes)
 {
@@ -657,7 +644,7 @@ TEST_F (RendererTest, ReadsEveryValidMidiFileAndRefusesTheRest)
           {}, nullptr, 24000, Sound::present },
         { "header longer than six bytes", Header (1, 1, 480, std::string (4, '\0')) + halfSecondNote,
           {}, nullptr, 24000, Sound::present },
-        { "RIFF container (RMID)", riffWrapped (oneTrack + halfSecondNote), {}, nullptr, 24000, Sound::present },
+        { "RIFF container (RMID)", RiffWrapped (oneTrack + halfSecondNote), {}, nullptr, 24000, Sound::present },
         { "SMPTE time: 25 frames of 40 ticks a second, note of 500 ticks", Header (1, 1, 0xe728)
               + Track ({ { 0, NoteOn (69) }, { 500, NoteOff (69) } }), {}, nullptr, 24000, Sound::present },
         { "time division 0", Header (1, 1, 0) + halfSecondNote, {}, "time division (0)", -1, Sound::none },
@@ -719,7 +706,9 @@ std::map<juce::String, std::string> folderSnapshot (const juce::File& folder)
 {
     std::map<juce::String, std::string> entries;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, juce::File::FollowSymlinks::no))
+    const auto kinds = juce::File::findFilesAndDirectories; // hidden ones too: a temporary file left behind must show
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", kinds, juce::File::FollowSymlinks::no))
     {
         const auto path = entry.getFile().getFullPathName();
         struct stat info {};
