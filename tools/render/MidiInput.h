@@ -8,11 +8,15 @@ namespace gorlan::render
 struct MidiTimeline
 {
     juce::MidiMessageSequence events; // no meta events; every note ends by endSeconds
-    double endSeconds = 0.0;          // the last event of the file, meta events included
+    double endSeconds = 0.0;          // the last event of the file or the last release added
 };
 
-// Throws RenderError when the data is not a type 0 or 1 Standard MIDI File with notes.
-MidiTimeline readMidiTimeline (const juce::MemoryBlock& fileData, const juce::String& sourceName);
+enum class WithoutNotes { refuse, allow };
 
-MidiTimeline loadMidiFile (const juce::File& file);
+// Throws RenderError when the data is not a type 0 or 1 Standard MIDI File, or when it has
+// no note and that is refused.
+MidiTimeline readMidiTimeline (const juce::MemoryBlock& fileData, const juce::String& sourceName,
+                               WithoutNotes withoutNotes = WithoutNotes::refuse);
+
+MidiTimeline loadMidiFile (const juce::File& file, WithoutNotes withoutNotes = WithoutNotes::refuse);
 } // namespace gorlan::render

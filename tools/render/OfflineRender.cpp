@@ -3,8 +3,8 @@
 #include "RenderError.h"
 
 #include <array>
+#include <cstring>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace gorlan::render
@@ -74,55 +74,77 @@ private:
     juce::AudioBuffer<float> buffer;
 };
 
-class OutputCollector
+// Hands every sample before the cut-off on to the sink and holds back the quiet run after
+// it, which is dropped if nothing loud follows. The held-back part stays under the quiet
+// time that ends a render plus a block.
+class TrimmedOutput
 {
 public:
-    OutputCollector (int samplesToSkip, juce::int64 expectedLength)
-        : skip (samplesToSkip)
+    TrimmedOutput (AudioSink& sinkToUse, int samplesToSkip, juce::int64 endOfEvents, juce::int64 lastAllowed, int capacity)
+        : sink (sinkToUse), skip (samplesToSkip), endSample (endOfEvents), lastAllowedSample (lastAllowed),
+          heldBack (2, capacity)
     {
-        for (auto& channel : channels)
-            channel.reserve ((size_t) expectedLength);
     }
 
     void add (const juce::AudioBuffer<float>& block)
     {
         const int from = juce::jmin (skip, block.getNumSamples());
         skip -= from;
+        const int count = block.getNumSamples() - from;
+        jassert (held + count <= heldBack.getNumSamples());
 
-        for (int i = from; i < block.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            heldBack.copyFrom (c, held, block, c, from, count);
+
+        noteLoudSamples (held, count);
+        held += count;
+        passOn (juce::jmin (soundEnd(), lastAllowedSample) - written);
+    }
+
+    juce::int64 length() const { return written + held; }
+    juce::int64 soundEnd() const { return juce::jmax (endSample, lastLoud + 1); }
+    juce::int64 writtenLength() const { return written; }
+
+private:
+    void noteLoudSamples (int start, int count)
+    {
+        for (int c = 0; c < 2; ++c)
         {
-            for (int c = 0; c < 2; ++c)
-            {
-                const float sample = block.getSample (c, i);
+            const auto* samples = heldBack.getReadPointer (c);
 
-                if (! std::isfinite (sample))
+            for (int i = start; i < start + count; ++i)
+            {
+                if (! std::isfinite (samples[i]))
                     throw RenderError ("the plug-in produced a sample that is not a finite number");
 
-                if (std::abs (sample) > silenceThreshold)
-                    lastLoud = length();
-
-                channels[(size_t) c].push_back (sample);
+                if (std::abs (samples[i]) > silenceThreshold)
+                    lastLoud = juce::jmax (lastLoud, written + i);
             }
         }
     }
 
-    juce::int64 length() const { return (juce::int64) channels[0].size(); }
-    juce::int64 lastLoudSample() const { return lastLoud; }
-
-    juce::AudioBuffer<float> take (juce::int64 finalLength) const
+    void passOn (juce::int64 wanted)
     {
-        juce::AudioBuffer<float> audio (2, (int) finalLength);
+        const auto count = (int) juce::jlimit ((juce::int64) 0, (juce::int64) held, wanted);
+
+        if (count == 0)
+            return;
+
+        sink.write (heldBack.getArrayOfReadPointers(), count);
 
         for (int c = 0; c < 2; ++c)
-            audio.copyFrom (c, 0, channels[(size_t) c].data(), (int) finalLength);
+            std::memmove (heldBack.getWritePointer (c), heldBack.getReadPointer (c, count), sizeof (float) * (size_t) (held - count));
 
-        return audio;
+        written += count;
+        held -= count;
     }
 
-private:
+    AudioSink& sink;
     int skip;
-    juce::int64 lastLoud = -1;
-    std::array<std::vector<float>, 2> channels;
+    const juce::int64 endSample, lastAllowedSample;
+    juce::AudioBuffer<float> heldBack;
+    int held = 0;
+    juce::int64 written = 0, lastLoud = -1;
 };
 
 juce::MidiBuffer eventsInBlock (const std::vector<TimedEvent>& events, size_t& next, juce::int64 blockStart, int blockSize)
@@ -144,8 +166,13 @@ void playSilentBlock (juce::AudioPluginInstance& plugin, const RenderSettings& s
     renderer.stop();
 }
 
-juce::AudioBuffer<float> renderTimeline (juce::AudioPluginInstance& plugin, const MidiTimeline& timeline,
-                                         const RenderSettings& settings, const RenderProgress& progress)
+juce::int64 longestRender (const MidiTimeline& timeline, const RenderSettings& settings)
+{
+    return (juce::int64) std::llround ((timeline.endSeconds + settings.maxTailSeconds) * settings.sampleRate);
+}
+
+juce::int64 renderTimeline (juce::AudioPluginInstance& plugin, const MidiTimeline& timeline,
+                            const RenderSettings& settings, const RenderProgress& progress, AudioSink& sink)
 {
     const juce::ScopedNoDenormals noDenormals;
     const auto events = eventsAtSamples (timeline, settings.sampleRate);
@@ -153,13 +180,10 @@ juce::AudioBuffer<float> renderTimeline (juce::AudioPluginInstance& plugin, cons
     const auto lastAllowedSample = endSample + (juce::int64) std::llround (settings.maxTailSeconds * settings.sampleRate);
     const auto quietToStop = (juce::int64) std::llround (quietSecondsToStop * settings.sampleRate);
 
-    if (lastAllowedSample + quietToStop + settings.blockSize >= std::numeric_limits<int>::max())
-        throw RenderError ("the MIDI file lasts " + juce::String (timeline.endSeconds, 0)
-                           + " s, longer than one render can hold at this sample rate");
-
     BlockRenderer renderer (plugin, settings);
     renderer.start();
-    OutputCollector output (juce::jmax (0, plugin.getLatencySamples()), endSample + quietToStop);
+    TrimmedOutput output (sink, juce::jmax (0, plugin.getLatencySamples()), endSample, lastAllowedSample,
+                          (int) quietToStop + 2 * settings.blockSize);
     size_t nextEvent = 0;
 
     for (juce::int64 blockStart = 0;; blockStart += settings.blockSize)
@@ -167,15 +191,12 @@ juce::AudioBuffer<float> renderTimeline (juce::AudioPluginInstance& plugin, cons
         output.add (renderer.process (eventsInBlock (events, nextEvent, blockStart, settings.blockSize)));
         progress ((double) output.length() / settings.sampleRate);
 
-        const auto soundEnd = juce::jmax (endSample, output.lastLoudSample() + 1);
-
         if (output.length() >= endSample
-            && (output.length() - soundEnd >= quietToStop || output.length() >= lastAllowedSample))
+            && (output.length() - output.soundEnd() >= quietToStop || output.length() >= lastAllowedSample))
             break;
     }
 
     renderer.stop();
-    const auto soundEnd = juce::jmax (endSample, output.lastLoudSample() + 1);
-    return output.take (juce::jmin (soundEnd, lastAllowedSample));
+    return output.writtenLength();
 }
 } // namespace gorlan::render

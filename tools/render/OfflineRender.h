@@ -14,6 +14,14 @@ struct RenderSettings
     double maxTailSeconds = 30.0;
 };
 
+// Receives the rendered audio as it is settled: two channels, in order.
+class AudioSink
+{
+public:
+    virtual ~AudioSink() = default;
+    virtual void write (const float* const* channels, int numSamples) = 0;
+};
+
 // Called after every block with the seconds rendered so far.
 using RenderProgress = std::function<void (double renderedSeconds)>;
 
@@ -23,8 +31,13 @@ void playSilentBlock (juce::AudioPluginInstance& plugin, const RenderSettings& s
 
 // Plays the timeline through the plug-in block by block, each event at its own sample
 // position, then the release tail until the output stays below -120 dBFS (at most
-// maxTailSeconds). The result is aligned with the MIDI: the plug-in's latency is removed.
-// Throws RenderError when the plug-in produces samples that are not finite.
-juce::AudioBuffer<float> renderTimeline (juce::AudioPluginInstance& plugin, const MidiTimeline& timeline,
-                                         const RenderSettings& settings, const RenderProgress& progress);
+// maxTailSeconds). The audio is aligned with the MIDI (the plug-in's latency is removed) and
+// handed to the sink as it goes; only the quiet stretch that may yet be cut is held back.
+// Returns the length in samples. Throws RenderError when the plug-in produces samples that
+// are not finite.
+juce::int64 renderTimeline (juce::AudioPluginInstance& plugin, const MidiTimeline& timeline,
+                            const RenderSettings& settings, const RenderProgress& progress, AudioSink& sink);
+
+// The most samples a render of this timeline can last.
+juce::int64 longestRender (const MidiTimeline& timeline, const RenderSettings& settings);
 } // namespace gorlan::render

@@ -7,18 +7,23 @@
 namespace gorlan::render
 {
 // Every output is written to a hidden temporary file beside its destination and moved
-// into place only once all of them are complete, so a failed run leaves nothing behind.
+// into place only once all of them are complete, so a failed run leaves nothing behind
+// and every file that was there stays as it was, even when the run is interrupted.
 class OutputFiles
 {
 public:
-    // Throws RenderError when the file's folder is missing or the path is a folder.
-    static void checkDestination (const juce::File& destination);
+    OutputFiles() = default;
+    ~OutputFiles();
 
-    // The temporary file to write instead of the destination.
+    // The temporary file to write instead of the destination (a path writableDestination gave).
     juce::File stage (const juce::File& destination);
 
-    // Throws RenderError when a file cannot be moved into place.
+    // Moves every staged file into place, keeping the permissions of a file it replaces.
+    // Throws RenderError naming the destination and the system's reason.
     void commit();
+
+    OutputFiles (const OutputFiles&) = delete;
+    OutputFiles& operator= (const OutputFiles&) = delete;
 
 private:
     std::vector<std::unique_ptr<juce::TemporaryFile>> staged;

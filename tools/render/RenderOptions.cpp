@@ -56,6 +56,12 @@ ParameterAssignment assignment (const juce::String& text)
     return { identifier, text.fromFirstOccurrenceOf ("=", false, false).trim() };
 }
 
+void setWavOutput (RenderOptions& options, const juce::String& path)
+{
+    options.wavToStandardOutput = path == "-";
+    options.wavFile = options.wavToStandardOutput ? juce::File() : fileFromArgument (path);
+}
+
 bool takesValue (const juce::String& option)
 {
     static const juce::StringArray valued { "-o", "--output", "--png", "--plugin", "--rate", "--block",
@@ -66,7 +72,7 @@ bool takesValue (const juce::String& option)
 
 void applyOption (RenderOptions& options, const juce::String& option, const juce::String& value)
 {
-    if (option == "-o" || option == "--output")      options.wavFile = fileFromArgument (value);
+    if (option == "-o" || option == "--output")      setWavOutput (options, value);
     else if (option == "--png")                      options.pngFile = fileFromArgument (value);
     else if (option == "--plugin")                   options.pluginBundle = fileFromArgument (value);
     else if (option == "--state")                    options.stateFile = fileFromArgument (value);
@@ -83,6 +89,7 @@ void applyFlag (RenderOptions& options, const juce::String& flag)
 {
     if (flag == "-h" || flag == "--help")   options.showHelp = true;
     else if (flag == "--list")              options.listParameters = true;
+    else if (flag == "--allow-silence")     options.allowSilence = true;
     else throw RenderError ("unknown option '" + flag + "' (see --help)");
 }
 
@@ -96,7 +103,7 @@ void setInput (RenderOptions& options, const juce::String& path)
 
 void fillDefaults (RenderOptions& options)
 {
-    if (options.wavFile == juce::File())
+    if (options.wavFile == juce::File() && ! options.wavToStandardOutput)
     {
         const auto name = options.midiFile == juce::File() ? juce::String ("demo")
                                                            : options.midiFile.getFileNameWithoutExtension();
@@ -139,7 +146,8 @@ juce::String usageText()
            "Plays a MIDI file (type 0 or 1; the built-in demo phrase when none is given) through the\n"
            "Gorlan plug-in and writes a stereo WAV file.\n"
            "\n"
-           "  -o, --output FILE       WAV file to write (default: the MIDI file's name with .wav)\n"
+           "  -o, --output FILE       WAV file to write (default: the MIDI file's name with .wav);\n"
+           "                          - streams it to standard output\n"
            "      --png FILE          also draw the waveform over a spectrogram into a PNG file\n"
            "      --plugin PATH       VST3 or LV2 bundle to host (default: the built VST3)\n"
            "      --set ID=VALUE      set a parameter by identifier, to a value from 0 to 1 or to a\n"
@@ -150,6 +158,8 @@ juce::String usageText()
            "      --block N           block size in samples (default 512)\n"
            "      --bits 16|24|32     WAV sample format; 32 is floating point (default 32)\n"
            "      --max-tail SECONDS  longest release tail after the last event (default 30)\n"
+           "      --allow-silence     write silence for a file without notes, or an empty WAV for\n"
+           "                          one whose notes all end where they start, instead of failing\n"
            "      --list              list the plug-in's parameters and their values, then stop\n"
            "      --write-demo-midi FILE  write the demo phrase as a MIDI file, then stop\n"
            "  -h, --help              show this text\n"

@@ -15,6 +15,7 @@ struct RenderOptions
 {
     juce::File midiFile;        // none: the built-in demo phrase
     juce::File wavFile;
+    bool wavToStandardOutput = false; // -o -: the WAV streams to standard output
     juce::File pngFile;         // none: no picture
     juce::File pluginBundle;
     juce::File stateFile;       // none: the plug-in's defaults
@@ -25,6 +26,7 @@ struct RenderOptions
     int blockSize = 512;
     int bitsPerSample = 32;
     double maxTailSeconds = 30.0;
+    bool allowSilence = false;  // a file without notes renders silence instead of failing
     bool listParameters = false;
     bool showHelp = false;
 };

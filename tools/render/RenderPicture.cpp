@@ -1,7 +1,8 @@
 #include "RenderPicture.h"
 
 #include "RenderError.h"
-#include "Spectrogram.h"
+#include "DescriptorOutput.h"
+#include "SystemError.h"
 
 #include <cmath>
 
@@ -13,6 +14,8 @@ constexpr int pictureWidth = 1200;
 constexpr int pictureHeight = 640;
 constexpr int waveformHeight = 150;
 constexpr int panelGap = 12;
+constexpr int waveformRuns = 16 * pictureWidth;  // several per column, so column edges fall close
+constexpr int spectraKept = 2 * pictureWidth;
 
 const juce::Colour background (0xff15171c);
 const juce::Colour textColour (0xffc8ccd4);
@@ -37,23 +40,7 @@ Layout layoutFor (juce::Rectangle<int> area)
     return layout;
 }
 
-juce::Range<float> columnRange (const juce::AudioBuffer<float>& audio, int start, int end, float& rms)
-{
-    juce::Range<float> range;
-    double sum = 0.0;
-
-    for (int i = start; i < end; ++i)
-    {
-        const float mono = 0.5f * (audio.getSample (0, i) + audio.getSample (1, i));
-        range = range.getUnionWith (mono);
-        sum += (double) mono * mono;
-    }
-
-    rms = end > start ? (float) std::sqrt (sum / (end - start)) : 0.0f;
-    return range;
-}
-
-void drawWaveform (juce::Graphics& g, const juce::AudioBuffer<float>& audio, juce::Rectangle<int> area)
+void drawWaveform (juce::Graphics& g, const WaveformSummary& waveform, juce::Rectangle<int> area)
 {
     const float middle = (float) area.getCentreY();
     const float halfHeight = (float) area.getHeight() * 0.5f;
@@ -62,19 +49,18 @@ void drawWaveform (juce::Graphics& g, const juce::AudioBuffer<float>& audio, juc
     for (const auto level : { -0.5f, 0.0f, 0.5f })
         g.drawHorizontalLine (juce::roundToInt (middle - level * halfHeight), (float) area.getX(), (float) area.getRight());
 
+    const auto columns = waveform.columns (area.getWidth());
+
     for (int x = 0; x < area.getWidth(); ++x)
     {
-        const auto start = (int) ((juce::int64) x * audio.getNumSamples() / area.getWidth());
-        const auto end = juce::jmax (start + 1, (int) ((juce::int64) (x + 1) * audio.getNumSamples() / area.getWidth()));
-        float rms = 0.0f;
-        const auto range = columnRange (audio, start, juce::jmin (end, audio.getNumSamples()), rms);
-        const auto column = (float) (area.getX() + x);
+        const auto& levels = columns[(size_t) x];
+        const auto column = area.getX() + x;
 
         g.setColour (waveColour);
-        g.drawVerticalLine ((int) column, middle - juce::jmin (1.0f, range.getEnd()) * halfHeight,
-                            middle - juce::jmax (-1.0f, range.getStart()) * halfHeight + 1.0f);
+        g.drawVerticalLine (column, middle - juce::jmin (1.0f, levels.highest) * halfHeight,
+                            middle - juce::jmax (-1.0f, levels.lowest) * halfHeight + 1.0f);
         g.setColour (waveRmsColour);
-        g.drawVerticalLine ((int) column, middle - rms * halfHeight, middle + rms * halfHeight + 1.0f);
+        g.drawVerticalLine (column, middle - levels.rms * halfHeight, middle + levels.rms * halfHeight + 1.0f);
     }
 
     g.setColour (textColour);
@@ -131,38 +117,53 @@ void drawTimeAxis (juce::Graphics& g, double seconds, const Layout& layout)
 }
 } // namespace
 
-juce::Image drawRenderPicture (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::String& title)
+RenderPicture::RenderPicture (double rate, double expectedSeconds)
+    : sampleRate (rate), frequencies { 20.0, juce::jmin (20000.0, rate / 2.0) },
+      waveform (waveformRuns),
+      spectrogram (rate, frequencies, layoutFor ({ pictureWidth, pictureHeight }).spectrogram.getHeight(), spectraKept,
+                   (juce::int64) (expectedSeconds * rate))
+{
+}
+
+void RenderPicture::write (const float* const* channels, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float mono = 0.5f * (channels[0][i] + channels[1][i]);
+        waveform.add (mono);
+        spectrogram.add (mono);
+    }
+
+    length += numSamples;
+}
+
+juce::Image RenderPicture::draw (const juce::String& title)
 {
     juce::Image picture (juce::Image::RGB, pictureWidth, pictureHeight, true);
     juce::Graphics g (picture);
     const auto layout = layoutFor (picture.getBounds());
-    const FrequencyRange frequencies { 20.0, juce::jmin (20000.0, sampleRate / 2.0) };
 
     g.fillAll (background);
     g.setColour (textColour);
     g.setFont (juce::FontOptions (15.0f));
     g.drawText (title, layout.title, juce::Justification::centredLeft);
 
-    drawWaveform (g, audio, layout.waveform);
-    g.drawImageAt (drawSpectrogram (audio, sampleRate, frequencies, layout.spectrogram.getWidth(),
-                                    layout.spectrogram.getHeight()),
-                   layout.spectrogram.getX(), layout.spectrogram.getY());
+    drawWaveform (g, waveform, layout.waveform);
+    g.drawImageAt (spectrogram.draw (layout.spectrogram.getWidth()), layout.spectrogram.getX(), layout.spectrogram.getY());
     drawFrequencyAxis (g, frequencies, layout.spectrogram);
-    drawTimeAxis (g, audio.getNumSamples() / sampleRate, layout);
+    drawTimeAxis (g, (double) length / sampleRate, layout);
     return picture;
 }
 
-void writePng (const juce::Image& image, const juce::File& file)
+void writePng (const juce::Image& image, const juce::File& file, const juce::String& targetName)
 {
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
+    DescriptorOutput stream (file);
+    const bool written = stream.failure().isEmpty() && juce::PNGImageFormat().writeImageToStream (image, stream);
 
-    if (stream.failedToOpen() || ! png.writeImageToStream (image, stream) || ! stream.getStatus().wasOk())
-        throw RenderError ("cannot write '" + file.getFullPathName() + "'");
+    if (written)
+        stream.flush();
 
-    stream.flush();
-
-    if (! stream.getStatus().wasOk())
-        throw RenderError ("cannot write '" + file.getFullPathName() + "'");
+    if (! written || stream.failure().isNotEmpty())
+        throw RenderError (withReason ("cannot write '" + targetName + "'", stream.failure()));
 }
 } // namespace gorlan::render

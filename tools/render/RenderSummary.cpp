@@ -4,35 +4,43 @@
 
 namespace gorlan::render
 {
-namespace
+void LevelMeter::write (const float* const* channels, int numSamples)
 {
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            highest = juce::jmax (highest, std::abs (channels[c][i]));
+            sumOfSquares += (double) channels[c][i] * channels[c][i];
+        }
+    }
+
+    samples += numSamples;
+}
+
+float LevelMeter::rms() const
+{
+    return samples > 0 ? (float) std::sqrt (sumOfSquares / (2.0 * (double) samples)) : 0.0f;
+}
+
 juce::String decibels (float gain)
 {
-    return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain), 1) + " dBFS" : juce::String ("-inf dBFS");
+    if (gain <= 0.0f)
+        return "-inf dBFS";
+
+    const auto level = juce::Decibels::gainToDecibels (gain);
+    return (level >= 0.05f ? "+" : "") + juce::String (level, 1) + " dBFS";
 }
 
-float rmsLevel (const juce::AudioBuffer<float>& audio)
+juce::String renderSummary (const RenderOptions& options, const LevelMeter& levels, double secondsTaken)
 {
-    double sum = 0.0;
-
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            sum += (double) audio.getSample (c, i) * audio.getSample (c, i);
-
-    const auto count = (double) audio.getNumChannels() * audio.getNumSamples();
-    return count > 0.0 ? (float) std::sqrt (sum / count) : 0.0f;
-}
-} // namespace
-
-juce::String renderSummary (const RenderOptions& options, const juce::AudioBuffer<float>& audio, double secondsTaken)
-{
-    const double seconds = audio.getNumSamples() / options.sampleRate;
+    const double seconds = (double) levels.length() / options.sampleRate;
     const auto format = options.bitsPerSample == 32 ? juce::String ("32-bit float")
                                                     : juce::String (options.bitsPerSample) + "-bit";
-    return options.wavFile.getFileName() + ": " + juce::String (seconds, 2) + " s stereo, "
+    const auto name = options.wavToStandardOutput ? juce::String ("standard output") : options.wavFile.getFileName();
+    return name + ": " + juce::String (seconds, 2) + " s stereo, "
            + juce::String ((int) options.sampleRate) + " Hz " + format
-           + ", peak " + decibels (audio.getMagnitude (0, audio.getNumSamples()))
-           + ", RMS " + decibels (rmsLevel (audio))
+           + ", peak " + decibels (levels.peak()) + ", RMS " + decibels (levels.rms())
            + "; rendered in " + juce::String (secondsTaken, 2) + " s ("
            + juce::String (seconds / juce::jmax (secondsTaken, 1.0e-3), 1) + "x real time)";
 }

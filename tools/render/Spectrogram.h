@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
+#include <memory>
+#include <vector>
 
 namespace gorlan::render
 {
@@ -11,10 +13,37 @@ struct FrequencyRange
     double highest = 20000.0;
 };
 
-// The mono mix's spectrum over time: one column per pixel, frequency rising upwards on a
-// logarithmic scale, level from -120 dBFS (black) to 0 dBFS (white).
-juce::Image drawSpectrogram (const juce::AudioBuffer<float>& audio, double sampleRate,
-                             FrequencyRange frequencies, int width, int height);
+// A signal's spectrum over time, gathered as it streams in: one spectrum every `hop`
+// samples, each kept only as the pixel rows it will be drawn as. When the store is full,
+// every second spectrum goes and the hop doubles, so memory stays the same however long
+// the signal.
+class SpectrogramSummary
+{
+public:
+    // The hop starts as short as the expected length allows, to spare analyses later dropped.
+    SpectrogramSummary (double sampleRate, FrequencyRange frequencies, int height, int mostSpectra,
+                        juce::int64 expectedLength);
+    ~SpectrogramSummary();
+
+    void add (float sample);
+
+    // One column per pixel, frequency rising upwards on a logarithmic scale, level from
+    // -120 dBFS (black) to 0 dBFS (white). Silence stands for the signal past its end.
+    juce::Image draw (int width);
+
+private:
+    void push (float sample);
+    void analyseLatestWindow();
+    void dropEverySecondSpectrum();
+
+    class Analyser;
+    const std::unique_ptr<Analyser> analyser;
+    const size_t mostSpectra, rows;
+    std::vector<float> window;      // the latest samples, oldest first from windowStart
+    size_t windowStart = 0;
+    std::vector<float> spectra;     // rows levels per spectrum, in time order
+    juce::int64 length = 0, pushed = 0, hop;
+};
 
 // Height in the picture (0 at the top) of a frequency on the same scale.
 float frequencyToY (double frequency, FrequencyRange frequencies, int height);

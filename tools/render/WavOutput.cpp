@@ -1,29 +1,97 @@
 #include "WavOutput.h"
 
+#include "DescriptorOutput.h"
 #include "RenderError.h"
+#include "StreamedWav.h"
+#include "SystemError.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <cmath>
 
 namespace gorlan::render
 {
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample)
+namespace
 {
-    const auto failed = [&] { return RenderError ("cannot write '" + file.getFullPathName() + "'"); };
-    auto stream = file.createOutputStream();
+constexpr juce::int64 largestRiffSize = 0xffffffffLL;
+constexpr juce::int64 headerRoom = 256; // JUCE's header is about 100 bytes
+} // namespace
 
-    if (stream == nullptr || stream->failedToOpen())
-        throw failed();
+WavWriter::WavWriter (const juce::File& file, const juce::String& targetName, double sampleRate, int bitsPerSample)
+    : target (targetName)
+{
+    auto output = std::make_unique<DescriptorOutput> (file);
+    auto* raw = output.get();
+    failure = [raw] { return raw->failure(); };
 
+    if (failure().isNotEmpty())
+        fail();
+
+    open (output.release(), sampleRate, bitsPerSample);
+}
+
+WavWriter::WavWriter (int fileDescriptor, const juce::String& targetName, double sampleRate, int bitsPerSample)
+    : target (targetName)
+{
+    auto output = std::make_unique<StreamedWav> (fileDescriptor);
+    auto* raw = output.get();
+    failure = [raw] { return raw->failure(); };
+    open (output.release(), sampleRate, bitsPerSample);
+}
+
+WavWriter::~WavWriter() = default;
+
+void WavWriter::open (juce::OutputStream* output, double sampleRate, int bitsPerSample)
+{
+    std::unique_ptr<juce::OutputStream> owned (output);
+    stream = output;
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
-                                                                          (unsigned int) audio.getNumChannels(),
-                                                                          bitsPerSample, {}, 0));
+    writer.reset (wav.createWriterFor (output, sampleRate, 2, bitsPerSample, {}, 0));
+
     if (writer == nullptr)
-        throw failed();
+        fail();
 
-    stream.release(); // the writer owns it now
+    owned.release(); // the writer owns it now
+    clips = bitsPerSample < 32;
+}
 
-    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
-        throw failed();
+void WavWriter::write (const float* const* channels, int numSamples)
+{
+    const float* pointers[] = { channels[0], channels[1], nullptr };
+
+    if (clips)
+        countClipped (channels, numSamples);
+
+    if (! writer->writeFromFloatArrays (pointers, 2, numSamples))
+        fail();
+}
+
+void WavWriter::finish()
+{
+    if (! writer->flush()) // rewrites the header with the final length
+        fail();
+
+    stream->flush();
+
+    if (failure().isNotEmpty())
+        fail();
+
+    writer.reset();
+}
+
+juce::int64 WavWriter::longestLength (int bitsPerSample)
+{
+    return (largestRiffSize - headerRoom) / (2 * bitsPerSample / 8);
+}
+
+void WavWriter::fail() const
+{
+    throw RenderError (withReason ("cannot write '" + target + "'", failure()));
+}
+
+// Integer samples hold -1 to 1; anything beyond is written as full scale.
+void WavWriter::countClipped (const float* const* channels, int numSamples)
+{
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            clipped += std::abs (channels[c][i]) > 1.0f ? 1 : 0;
 }
 } // namespace gorlan::render

@@ -1,5 +1,7 @@
 // Runs the built gorlan-render as a child process on MIDI files written here and checks
 // the files it leaves behind.
+#include "ChildRun.h"
+#include "MidiBytes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <csignal>
 #include <set>
+#include <sys/stat.h>
 
 #ifndef GORLAN_RENDER_EXE
  #define GORLAN_RENDER_EXE ""
@@ -583,4 +587,355 @@ TEST_F (RendererTest, WritesTheDemoPhrase)
     EXPECT_GT (pitchWheels, 10);
     EXPECT_GT (modWheels, 10);
     EXPECT_GT (midi.getLastTimestamp(), 5.0);
+}
+
+//==============================================================================
+// Files made byte by byte: what the MIDI file rules allow must render, what they do not
+// must be refused with a reason, and a file that makes no sound must not pass as a render.
+namespace
+{
+using namespace midibytes;
+
+// One note of key 69 from tick 0 to tick 480: half a second at the default 120 beats a minute.
+const std::string halfSecondNote = Track ({ { 0, NoteOn (69) }, { 480, NoteOff (69) } });
+
+void writeBytes (const juce::File& file, const std::string& bytes)
+{
+    file.replaceWithData (bytes.data(), bytes.size());
+}
+
+enum class Sound { none, present, silentFirstHalf, inSecondHalf };
+
+struct MidiCase
+{
+    const char* name;
+    std::string bytes;
+    juce::StringArray options;
+    const char* failure;  // nullptr: must render
+    int samples;          // -1: not checked
+    Sound sound;
+};
+
+void checkSound (const juce::AudioBuffer<float>& audio, Sound sound)
+{
+    const int length = audio.getNumSamples();
+
+    switch (sound)
+    {
+        case Sound::none:            EXPECT_EQ (PeakLevel (audio), 0.0f); break;
+        case Sound::present:         EXPECT_GT (PeakLevel (audio), 0.01f); break;
+        case Sound::silentFirstHalf: EXPECT_LT (PeakLevelBetween (audio, 0, 23000), 1.0e-4f) << "the zero-length note held";
+                                     EXPECT_GT (PeakLevelBetween (audio, 25000, length), 0.01f); break;
+        case Sound::inSecondHalf:    EXPECT_GT (PeakLevelBetween (audio, 30000, 47000), 0.01f) << "the second note was cut"; break;
+    }
+}
+} // namespace
+
+TEST_F (RendererTest, ReadsEveryValidMidiFileAndRefusesTheRest)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    const auto oneTrack = Header (1, 1, 480);
+    const MidiCase cases[] = {
+        { "unknown chunk before the tracks", Header (0, 1, 480) + Chunk ("XFIH", std::string ("abc\0", 4)) + halfSecondNote,
+          {}, nullptr, 24000, Sound::present },
+        { "unknown chunk after the tracks", oneTrack + halfSecondNote + Chunk ("Junk", std::string (10, '\x7f')),
+          {}, nullptr, 24000, Sound::present },
+        { "header longer than six bytes", Header (1, 1, 480, std::string (4, '\0')) + halfSecondNote,
+          {}, nullptr, 24000, Sound::present },
+        { "RIFF container (RMID)", RiffWrapped (oneTrack + halfSecondNote), {}, nullptr, 24000, Sound::present },
+        { "SMPTE time: 25 frames of 40 ticks a second, note of 500 ticks", Header (1, 1, 0xe728)
+              + Track ({ { 0, NoteOn (69) }, { 500, NoteOff (69) } }), {}, nullptr, 24000, Sound::present },
+        { "time division 0", Header (1, 1, 0) + halfSecondNote, {}, "time division (0)", -1, Sound::none },
+        { "track chunk cut short", oneTrack + halfSecondNote.substr (0, halfSecondNote.size() - 5), {}, "cut short", -1, Sound::none },
+        { "tempo only", oneTrack + Track ({ { 0, Tempo (500000) } }, 1920), {}, "has no notes", -1, Sound::none },
+        { "tempo only, silence asked for", oneTrack + Track ({ { 0, Tempo (500000) } }, 1920), { "--allow-silence" },
+          nullptr, 96000, Sound::none },
+        { "zero-length note alone at tick 0", oneTrack + Track ({ { 0, NoteOn (69) }, { 0, NoteOff (69) } }), {},
+          "the render is empty", -1, Sound::none },
+        { "zero-length note, then a note of the same key", oneTrack
+              + Track ({ { 0, NoteOn (69) }, { 0, NoteOff (69) }, { 480, NoteOn (69) }, { 480, NoteOff (69) } }),
+          {}, nullptr, 48000, Sound::silentFirstHalf },
+        { "a note ends on another track where the next of its key begins", Header (1, 2, 480)
+              + Track ({ { 480, NoteOn (69) }, { 480, NoteOff (69) } }) + Track ({ { 0, NoteOn (69) }, { 480, NoteOff (69) } }),
+          {}, nullptr, 48000, Sound::inSecondHalf },
+        { "a lone note-on at tick 0", oneTrack + Track ({ { 0, NoteOn (69) } }), { "--max-tail", "30" }, nullptr, -1, Sound::present },
+        { "four hours, more than a WAV file holds", oneTrack + Track ({ { 0, NoteOn (69) }, { 4 * 3600 * 960, NoteOff (69) } }),
+          {}, "more than a WAV file holds", -1, Sound::none },
+    };
+
+    for (const auto& midiCase : cases)
+    {
+        SCOPED_TRACE (midiCase.name);
+        writeBytes (file ("case.mid"), midiCase.bytes);
+        file ("case.wav").deleteFile();
+
+        auto arguments = juce::StringArray { "@case.mid", "-o", "@case.wav", "--max-tail", "0" };
+        arguments.addArray (midiCase.options);
+        const auto run = render (arguments);
+
+        if (midiCase.failure != nullptr)
+        {
+            EXPECT_NE (run.exitCode, 0);
+            EXPECT_TRUE (run.output.contains (midiCase.failure)) << run.output;
+            EXPECT_FALSE (file ("case.wav").exists());
+            continue;
+        }
+
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto wav = readWav (file ("case.wav"));
+
+        if (midiCase.samples >= 0)
+        {
+            EXPECT_EQ (wav.audio.getNumSamples(), midiCase.samples);
+        }
+
+        ASSERT_GT (wav.audio.getNumSamples(), 0) << "an empty WAV passed as a render";
+        checkSound (wav.audio, midiCase.sound);
+    }
+}
+
+//==============================================================================
+// Output paths: nothing that was there is lost, and a path that cannot safely be written is
+// refused before anything is rendered.
+namespace
+{
+// Each entry's kind and, for regular files, its contents; FIFOs are never opened.
+std::map<juce::String, std::string> folderSnapshot (const juce::File& folder)
+{
+    std::map<juce::String, std::string> entries;
+
+    const auto kinds = juce::File::findFilesAndDirectories; // hidden ones too: a temporary file left behind must show
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", kinds, juce::File::FollowSymlinks::no))
+    {
+        const auto path = entry.getFile().getFullPathName();
+        struct stat info {};
+        ::lstat (path.toRawUTF8(), &info);
+
+        if (S_ISLNK (info.st_mode))
+            entries[entry.getFile().getFileName()] = "link to " + entry.getFile().getLinkedTarget().getFullPathName().toStdString();
+        else if (S_ISREG (info.st_mode))
+            entries[entry.getFile().getFileName()] = entry.getFile().loadFileAsString().toStdString();
+        else
+            entries[entry.getFile().getFileName()] = "kind " + std::to_string (info.st_mode & S_IFMT);
+    }
+
+    return entries;
+}
+
+bool isSymbolicLink (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+} // namespace
+
+TEST_F (RendererTest, WritesThroughSymbolicLinks)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    writeSingleNote (file ("song.mid"), 57, 1.0);
+    file ("take1.wav").replaceWithText ("the first take");
+    ASSERT_TRUE (file ("take1.wav").createSymbolicLink (file ("out.wav"), false));
+    ASSERT_TRUE (file ("not-yet.wav").createSymbolicLink (file ("new.wav"), false));
+
+    for (const auto* link : { "out.wav", "new.wav" })
+    {
+        SCOPED_TRACE (link);
+        const auto run = render ({ "@song.mid", "-o", juce::String ("@") + link, "--max-tail", "0" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (isSymbolicLink (file (link))) << "the link was replaced";
+    }
+
+    EXPECT_EQ (readWav (file ("take1.wav")).audio.getNumSamples(), 24000);
+    EXPECT_EQ (readWav (file ("not-yet.wav")).audio.getNumSamples(), 24000);
+}
+
+TEST_F (RendererTest, RefusesOutputsThatWouldLoseData)
+{
+    writeSingleNote (file ("song.mid"), 57, 0.5);
+    file ("out.wav").replaceWithText ("an earlier render");
+    file ("keep.state").replaceWithText ("a saved state");
+    ASSERT_TRUE (file ("takes").createDirectory());
+    ASSERT_TRUE (file ("song.mid").createSymbolicLink (file ("alias.mid"), false));
+    ASSERT_EQ (::mkfifo (file ("pipe.wav").getFullPathName().toRawUTF8(), 0644), 0);
+
+    const struct { juce::StringArray arguments; const char* message; } cases[] = {
+        { { "-o", "@pipe.wav" }, "it is a FIFO" },
+        { { "-o", "@takes" }, "it is a folder" },
+        { { "-o", "@song.mid" }, "it is the same file as the MIDI input" },
+        { { "-o", "@alias.mid" }, "it is the same file as the MIDI input" },
+        { { "-o", "@out.wav", "--png", "@out.wav" }, "it is the same file as -o" },
+        { { "-o", "@new.wav", "--png", "@new.png", "--save-state", "@new.png" }, "it is the same file as --png" },
+        { { "-o", "@new.wav", "--state", "@keep.state", "--save-state", "@keep.state" }, "the same file as the --state input" },
+        { { "-o", "@new.wav", "--png", "@takes" }, "it is a folder" },
+    };
+
+    const auto before = folderSnapshot (folder);
+
+    for (const auto& refusal : cases)
+    {
+        SCOPED_TRACE (refusal.arguments.joinIntoString (" "));
+        auto arguments = refusal.arguments;
+        arguments.insert (0, "@song.mid");
+
+        const auto run = render (arguments);
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_TRUE (run.output.startsWith ("gorlan-render: cannot write '")) << run.output;
+        EXPECT_TRUE (run.output.contains (refusal.message)) << run.output;
+        EXPECT_EQ (juce::StringArray::fromLines (run.output.trimEnd()).size(), 1) << run.output;
+        EXPECT_EQ (folderSnapshot (folder), before);
+    }
+}
+
+// "-o -" streams the WAV to standard output; the summary goes to standard error.
+TEST_F (RendererTest, StreamsTheWavToStandardOutput)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    writeSingleNote (file ("song.mid"), 57, 1.0);
+    const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("song.mid").getFullPathName().toStdString(), "-o", "-",
+                                 "--max-tail", "0" });
+    ASSERT_EQ (run.exitCode, 0) << run.standardError;
+    EXPECT_NE (run.standardError.find ("standard output: 0.50 s stereo"), std::string::npos) << run.standardError;
+    EXPECT_EQ (filesIn (folder), juce::StringArray { "song.mid" }) << "the WAV went to standard output only";
+
+    // A pipe cannot be rewound to put the length in: the sizes say "unknown" (all ones).
+    const auto& bytes = run.standardOutput;
+    const auto data = bytes.find ("data");
+    ASSERT_EQ (bytes.substr (0, 4), "RIFF");
+    ASSERT_NE (data, std::string::npos);
+    EXPECT_EQ (bytes.substr (4, 4), std::string (4, '\xff'));
+    EXPECT_EQ (bytes.substr (data + 4, 4), std::string (4, '\xff'));
+    EXPECT_EQ (bytes.size() - (data + 8), 24000u * 2 * 4) << "stereo 32-bit float, half a second";
+
+    std::vector<float> samples ((bytes.size() - (data + 8)) / sizeof (float));
+    std::memcpy (samples.data(), bytes.data() + data + 8, samples.size() * sizeof (float));
+    EXPECT_GT (PeakLevel (samples), 0.01f);
+}
+
+// A write the system refuses (here the file size limit, as a full disk would) names the
+// target and the system's reason, and leaves the file that was there.
+TEST_F (RendererTest, AFailedWriteNamesTheTargetAndTheReason)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    writeSingleNote (file ("song.mid"), 57, 1.0);
+    file ("out.wav").replaceWithText ("an earlier render");
+    const auto before = folderSnapshot (folder);
+
+    const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("song.mid").getFullPathName().toStdString(),
+                                 "-o", file ("out.wav").getFullPathName().toStdString(), "--max-tail", "0" },
+                               64 * 1024);
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_NE (run.standardError.find ("cannot write '" + file ("out.wav").getFullPathName().toStdString() + "': file too large"),
+               std::string::npos) << run.standardError;
+    EXPECT_EQ (folderSnapshot (folder), before);
+    EXPECT_EQ (filesIn (folder).size(), 2) << "no temporary file left";
+}
+
+// A render stopped by a signal (Ctrl-C, a script's timeout) deletes its temporary files and
+// leaves the earlier outputs as they were.
+TEST_F (RendererTest, AnInterruptedRenderLeavesNothingBehind)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    writeSingleNote (file ("long.mid"), 45, 10.0 * 120.0); // ten minutes: seconds to render
+    file ("out.wav").replaceWithText ("an earlier render");
+    const auto before = folderSnapshot (folder);
+    const auto hiddenFiles = [this]
+    {
+        return folder.findChildFiles (juce::File::findFiles, false, ".*").size();
+    };
+
+    const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("long.mid").getFullPathName().toStdString(),
+                                 "-o", file ("out.wav").getFullPathName().toStdString(),
+                                 "--png", file ("out.png").getFullPathName().toStdString() },
+                               0, [&] (pid_t child)
+                               {
+                                   for (int wait = 0; wait < 400 && hiddenFiles() == 0; ++wait)
+                                       juce::Thread::sleep (25);
+                                   ::kill (child, SIGTERM);
+                               });
+
+    EXPECT_EQ (run.stopSignal, SIGTERM) << "the render ended before it was interrupted";
+    EXPECT_EQ (hiddenFiles(), 0);
+    EXPECT_EQ (folderSnapshot (folder), before);
+}
+
+// Sixteen keys at once at full volume go far past full scale: an integer WAV clips them,
+// says how many, and still succeeds; the float WAV keeps them.
+TEST_F (RendererTest, CountsTheSamplesAnIntegerFormatClips)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    std::vector<juce::MidiMessageSequence> tracks { tempoTrack ({ { 0, 120.0 } }) };
+    for (int key = 48; key < 64; ++key)
+        tracks.push_back (noteTrack (key, 0, 2 * ticksPerBeat));
+    writeMidi (file ("keys.mid"), tracks);
+
+    const auto floatRun = render ({ "@keys.mid", "-o", "@float.wav", "--max-tail", "0", "--set", "volume=1" });
+    ASSERT_EQ (floatRun.exitCode, 0) << floatRun.output;
+    ASSERT_GT (PeakLevel (readWav (file ("float.wav")).audio), 1.0f) << "the case no longer goes past full scale";
+    EXPECT_FALSE (floatRun.output.contains ("clipped")) << floatRun.output;
+
+    for (const auto* bits : { "16", "24" })
+    {
+        SCOPED_TRACE (bits);
+        const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("keys.mid").getFullPathName().toStdString(),
+                                     "-o", file ("keys.wav").getFullPathName().toStdString(), "--bits", bits, "--max-tail", "0",
+                                     "--set", "volume=1" });
+        ASSERT_EQ (run.exitCode, 0) << run.standardError;
+
+        const auto message = juce::String (run.standardError);
+        const auto clipped = message.fromFirstOccurrenceOf ("warning: ", false, false).getLargeIntValue();
+        EXPECT_GT (clipped, 0) << message;
+        EXPECT_TRUE (message.contains (" samples clipped in the " + juce::String (bits) + "-bit WAV (peak +")) << message;
+
+        // In 24 bits only a clipped sample lands on full scale (or within 2^-23 of it).
+        if (juce::String (bits) == "24")
+        {
+            const auto wav = readWav (file ("keys.wav"));
+            juce::int64 atFullScale = 0;
+            for (int c = 0; c < wav.channels; ++c)
+                for (int i = 0; i < wav.audio.getNumSamples(); ++i)
+                    atFullScale += std::abs (wav.audio.getSample (c, i)) >= 8388607.0f / 8388608.0f ? 1 : 0;
+            EXPECT_EQ (clipped, atFullScale);
+        }
+    }
+}
+
+// Ten minutes cost no more memory than ten seconds: the WAV and the picture are made as the
+// render goes. Holding the audio would add 0.77 MB a second, 460 MB here; the bound leaves
+// room for the picture's fixed summaries (about 5 MB) and the allocator.
+TEST_F (RendererTest, MemoryStaysFlatWithTheLength)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    constexpr long boundKilobytes = 24 * 1024;
+    long peak[2] = {};
+    const double minutes[] = { 10.0 / 60.0, 10.0 };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        writeSingleNote (file ("long.mid"), 45, minutes[i] * 120.0);
+        const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("long.mid").getFullPathName().toStdString(),
+                                     "-o", file ("long.wav").getFullPathName().toStdString(),
+                                     "--png", file ("long.png").getFullPathName().toStdString(), "--max-tail", "0" });
+        ASSERT_EQ (run.exitCode, 0) << run.standardError;
+        peak[i] = run.peakResidentKilobytes;
+    }
+
+    EXPECT_EQ (readWav (file ("long.wav")).audio.getNumSamples(), 600 * 48000);
+    EXPECT_LT (peak[1] - peak[0], boundKilobytes) << "peak memory: " << peak[0] / 1024 << " MB for ten seconds, "
+                                                   << peak[1] / 1024 << " MB for ten minutes";
+    std::cout << "peak memory: " << peak[0] / 1024 << " MB for ten seconds, " << peak[1] / 1024 << " MB for ten minutes\n";
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace gorlan::render
+{
+// An output stream on a POSIX file descriptor that keeps the system's reason for a failed
+// write (JUCE's FileOutputStream loses it when a write is cut short, as on a full disk).
+// Unbuffered: its writers hand it whole blocks.
+class DescriptorOutput : public juce::OutputStream
+{
+public:
+    // Creates or truncates the file; failure() tells whether that worked.
+    explicit DescriptorOutput (const juce::File& file);
+
+    // Writes to a descriptor it does not own, e.g. standard output.
+    explicit DescriptorOutput (int descriptorToUse);
+
+    ~DescriptorOutput() override;
+
+    bool write (const void* data, size_t numBytes) override;
+    bool setPosition (juce::int64 newPosition) override;
+    juce::int64 getPosition() override { return position; }
+
+    // Makes what was written durable (a file that is then renamed into place must not be
+    // found empty after a crash).
+    void flush() override;
+
+    // Empty while all is well, else the system's reason for the first failure.
+    juce::String failure() const { return error; }
+
+    DescriptorOutput (const DescriptorOutput&) = delete;
+    DescriptorOutput& operator= (const DescriptorOutput&) = delete;
+
+private:
+    void fail();
+
+    int descriptor;
+    bool owned;
+    juce::int64 position = 0;
+    juce::String error;
+};
+} // namespace gorlan::render
