@@ -1,6 +1,7 @@
 // processBlock at 48000 Hz in 512-sample stereo blocks, as a host drives it: the instrument's
 // engine ("fast"), the plain render path it replaced ("reference", from tests/reference) and, for
-// the eight default keys, Debian's synthv1 LV2 loaded through JUCE's hosting ("synthv1").
+// the eight default keys, two peers loaded through JUCE's LV2 hosting: Debian's synthv1 and mda
+// JX10 ("jx10", from mda-lv2: an eight-voice two-oscillator synth rendering at the host rate).
 // The counter cpu_per_audio_second is CPU seconds spent per second of audio (1.0 = one core's
 // worth); the run ends with a table of the paths side by side.
 #include "PluginProcessor.h"
@@ -28,7 +29,6 @@ constexpr double HostRate = 48000.0;
 constexpr int BlockSize = 512;
 constexpr int PolyChord = 1;
 constexpr int Major4711Chord = 9;
-constexpr const char* Synthv1Bundle = "/usr/lib/lv2/synthv1.lv2";
 const std::vector<int> EightKeys { 36, 40, 43, 47, 48, 52, 55, 59 };
 // Held notes fade out over their Length; play them again before that, outside the timing.
 constexpr int BlocksBetweenRetriggers = 1024;
@@ -115,12 +115,22 @@ std::unique_ptr<juce::AudioProcessor> MakeInstrument (const ProcessorFactory& ma
     return processor;
 }
 
-std::unique_ptr<juce::AudioProcessor> MakeSynthv1()
+struct Peer
+{
+    std::string Name;
+    const char* Identifier;   // a bundle path or a plug-in URI
+    const char* Package;
+};
+
+const std::vector<Peer> Peers { { "synthv1", "/usr/lib/lv2/synthv1.lv2", "synthv1-lv2" },
+                                { "jx10", "http://drobilla.net/plugins/mda/JX10", "mda-lv2" } };
+
+std::unique_ptr<juce::AudioProcessor> MakePeer (const Peer& peer)
 {
     juce::AudioPluginFormatManager formats;
     formats.addFormat (new juce::LV2PluginFormat());
     juce::OwnedArray<juce::PluginDescription> types;
-    formats.getFormat (0)->findAllTypesForFile (types, Synthv1Bundle);
+    formats.getFormat (0)->findAllTypesForFile (types, peer.Identifier);
 
     if (types.isEmpty())
         return {};
@@ -169,13 +179,13 @@ void RegisterCases()
                                           })
                 ->Unit (benchmark::kMicrosecond);
 
-        if (c.WithPeer)
-            benchmark::RegisterBenchmark ((c.Name + "/synthv1").c_str(), [c] (benchmark::State& state)
+        for (const auto& peer : c.WithPeer ? Peers : std::vector<Peer> {})
+            benchmark::RegisterBenchmark ((c.Name + "/" + peer.Name).c_str(), [c, peer] (benchmark::State& state)
                                           {
-                                              auto synth = MakeSynthv1();
+                                              auto synth = MakePeer (peer);
                                               if (synth == nullptr)
                                               {
-                                                  state.SkipWithError ("synthv1-lv2 is not installed");
+                                                  state.SkipWithError ((std::string (peer.Package) + " is not installed").c_str());
                                                   return;
                                               }
                                               Session session (std::move (synth), c.Keys);
@@ -209,8 +219,8 @@ public:
 
     void PrintTable() const
     {
-        std::printf ("\n%-28s %12s %12s %9s %12s   (cpu_per_audio_second)\n", "case", "reference", "fast",
-                     "ratio", "synthv1");
+        std::printf ("\n%-28s %12s %12s %9s %12s %12s   (cpu_per_audio_second)\n", "case", "reference", "fast",
+                     "ratio", "synthv1", "jx10");
 
         for (const auto& c : Cases())
         {
@@ -220,10 +230,9 @@ public:
 
             const double reference = Mean (found->second, "reference");
             const double fast = Mean (found->second, "fast");
-            const double peer = Mean (found->second, "synthv1");
-            std::printf ("%-28s %12s %12s %9s %12s\n", c.Name.c_str(), Text (reference).c_str(), Text (fast).c_str(),
-                         reference > 0 && fast > 0 ? (Text (reference / fast, "%.1fx")).c_str() : "",
-                         Text (peer).c_str());
+            std::printf ("%-28s %12s %12s %9s %12s %12s\n", c.Name.c_str(), Text (reference).c_str(),
+                         Text (fast).c_str(), reference > 0 && fast > 0 ? (Text (reference / fast, "%.1fx")).c_str() : "",
+                         Text (Mean (found->second, "synthv1")).c_str(), Text (Mean (found->second, "jx10")).c_str());
         }
     }
 

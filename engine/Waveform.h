@@ -2,8 +2,10 @@
 
 namespace gorlan
 {
-// The waveform parameter's choices in its order. It has four more positions without a name;
-// they play the rounded square.
+// The waveform parameter's positions; the four after Sine2 have no name and play the rounded square.
+constexpr int NumWaveformPositions = 10;
+
+// The named choices, in the parameter's order.
 enum Waveform : int
 {
     Saw1,

@@ -1,13 +1,14 @@
 #include "InstrumentParameters.h"
 
+#include "ChordTable.h"
+#include "Waveform.h"
+
 using juce::AudioParameterFloatVelmora;
 using juce::ValueTranslation;
 
 namespace
 {
 
-constexpr int waveformSteps = 10;
-constexpr int chordSteps = 20;
 
 AudioParameterFloatVelmora* AddRange (juce::AudioProcessor& processor, const char* id, const char* name,
                                       float minValue, float maxValue, float defaultValue,
@@ -51,8 +52,8 @@ InstrumentParameterSet AddInstrumentParameters (juce::AudioProcessor& processor,
     set.DecayParameter = AddRange (processor, "decay", "Decay", 0.03f, 1.0f, 0.3333f, ValueTranslation::Time, "s");
     set.LengthParameter = AddRange (processor, "length", "Length", 0.03f, 5.0f, 1.0f, ValueTranslation::Time, "s");
     set.PulseWidthParameter = AddRange (processor, "pwidth", "Pulsewidth", 0.0f, 1.0f, 0.5f, ValueTranslation::Percent, "%");
-    set.WaveformParameter = AddChoice (processor, "waveform", "Waveform", 0, waveformNames, waveformSteps);
-    set.ChordParameter = AddChoice (processor, "chord", "Chord", 1, chordNames, chordSteps);
+    set.WaveformParameter = AddChoice (processor, "waveform", "Waveform", 0, waveformNames, gorlan::NumWaveformPositions);
+    set.ChordParameter = AddChoice (processor, "chord", "Chord", 1, chordNames, gorlan::NumChordRows);
     set.TuningParameter = AddRange (processor, "tuning", "Tuning", -100.0f, 100.0f, 0.5f, ValueTranslation::SignedLinear, "%");
     return set;
 }

@@ -13,8 +13,8 @@ packages=(build-essential cmake ninja-build pkg-config dpkg-dev ccache
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
   libxrandr-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # the engine's vector lanes (header-only); synthv1 is the benchmark's peer instrument
-  libxsimd-dev synthv1-lv2
+  # the engine's vector lanes (header-only); synthv1 and mda's JX10 are the benchmark's peer instruments
+  libxsimd-dev synthv1-lv2 mda-lv2
   xvfb xauth x11-apps imagemagick
   # Ardour's headless Lua session tool plays the built LV2 in the test suite
   ardour

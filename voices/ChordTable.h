@@ -1,14 +1,15 @@
 #pragma once
 
+#include "VoiceKernel.h"
+
 namespace gorlan
 {
 // The chord parameter's positions; the last three have no name and play two unison oscillators.
 constexpr int NumChordRows = 20;
-constexpr int ChordOscillators = 4;
 constexpr float OscillatorOff = -100.0f;
 
 // Semitone offsets of the four oscillators for each chord row.
-constexpr float ChordOffsets[NumChordRows][ChordOscillators] = {
+constexpr float ChordOffsets[NumChordRows][VoiceKernel::NumOscillators] = {
     { 0, OscillatorOff, OscillatorOff, OscillatorOff },   // Mono
     { 0, OscillatorOff, OscillatorOff, OscillatorOff },   // Poly
     { 0, 4, 7, OscillatorOff },                           // Major4-7

@@ -21,7 +21,6 @@ public:
     static constexpr int NumOscillators = gorlan::VoiceKernel::NumOscillators;
     static constexpr int NumChordRows = gorlan::NumChordRows;
     static constexpr float OscillatorOff = gorlan::OscillatorOff;
-    static_assert (NumOscillators == gorlan::ChordOscillators, "a chord row gives each oscillator its offset");
 
     SineWaveVoice();
 
