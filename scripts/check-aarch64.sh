@@ -8,6 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="${GORLAN_AARCH64_BUILD_DIR:-$root/build-aarch64}"
 
 "$root/scripts/setup.sh" >/dev/null
+source "$root/scripts/configure.sh"
 
 # The cross compiler searches only its own include tree; xsimd is header-only and the same for
 # every processor, so it is handed over through a folder of its own.
@@ -16,14 +17,6 @@ ln -sfn /usr/include/xsimd "$dir/include/xsimd"
 
 args=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" -DCMAKE_BUILD_TYPE=Release
       -DGORLAN_ENGINE_ONLY=ON -DXSIMD_INCLUDE_DIR="$dir/include")
-if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
-  args+=(-G Ninja)
-fi
-if command -v ccache >/dev/null; then
-  args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-fi
-
-cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
+configure_build "$dir" "${args[@]}" >/dev/null
 cmake --build "$dir" --parallel "${GORLAN_JOBS:-$(nproc)}" --target gorlan_engine_tests
 ctest --test-dir "$dir" --output-on-failure -j "${GORLAN_JOBS:-$(nproc)}"

@@ -18,6 +18,7 @@ stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(asan tsan fuzz)
 
 "$root/scripts/setup.sh" >/dev/null
+source "$root/scripts/configure.sh"
 
 # No abort on a report: a report in a child process (the renderer tests run gorlan-render) must
 # end it with a non-zero exit code, which JUCE's ChildProcess does not give for a signal.
@@ -35,14 +36,7 @@ configure() {
               "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
               "-DGORLAN_SANITIZE=$sanitize" -DGORLAN_BUILD_TESTS="$tests"
               -DGORLAN_BUILD_PLUGIN="$plugins" -DGORLAN_BUILD_TOOLS="$plugins" -DGORLAN_BUILD_BENCHMARKS=OFF)
-  if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
-    args+=(-G Ninja)
-  fi
-  if command -v ccache >/dev/null; then
-    args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-  fi
-  cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
+  configure_build "$dir" "${args[@]}" >/dev/null
 }
 
 # Runs a command for at most the given seconds with its output kept in a log; fails on a

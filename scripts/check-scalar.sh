@@ -10,18 +10,11 @@ dir="${GORLAN_SCALAR_BUILD_DIR:-$root/build-scalar}"
 processor_tests='*EngineEquivalence*:*TptLowPass*:*HalfBandDecimator*:*OutputStage*'
 
 "$root/scripts/setup.sh" >/dev/null
+source "$root/scripts/configure.sh"
 
 args=(-DCMAKE_BUILD_TYPE=Release -DGORLAN_SIMD=OFF -DGORLAN_BUILD_PLUGIN=OFF -DGORLAN_BUILD_TOOLS=OFF
       -DGORLAN_BUILD_BENCHMARKS=OFF)
-if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
-  args+=(-G Ninja)
-fi
-if command -v ccache >/dev/null; then
-  args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-fi
-
-cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
+configure_build "$dir" "${args[@]}" >/dev/null
 cmake --build "$dir" --parallel "${GORLAN_JOBS:-$(nproc)}" --target gorlan_engine_tests gorlan_tests
 "$dir/tests/gorlan_engine_tests" --gtest_brief=1
 "$dir/tests/gorlan_tests" --gtest_brief=1 --gtest_filter="$processor_tests"
