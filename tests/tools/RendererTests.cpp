@@ -42,6 +42,15 @@ bool pluginsBuilt()
     return juce::String (GORLAN_VST3_BUNDLE).isNotEmpty() && juce::String (GORLAN_LV2_BUNDLE).isNotEmpty();
 }
 
+// A refused or failed render: a non-zero exit and one line that names the problem.
+void expectOneLineFailure (const RenderRun& run, const juce::String& start, const juce::String& message)
+{
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.output.startsWith (start)) << run.output;
+    EXPECT_TRUE (run.output.contains (message)) << run.output;
+    EXPECT_EQ (juce::StringArray::fromLines (run.output.trimEnd()).size(), 1) << run.output;
+}
+
 RenderRun runRenderer (const juce::File& workingFolder, const juce::StringArray& arguments)
 {
     juce::StringArray command { GORLAN_RENDER_EXE };
@@ -503,11 +512,7 @@ TEST_F (RendererTest, FailuresLeaveNoOutputBehind)
         if (! arguments.contains ("-o"))
             arguments.addArray ({ "-o", "@out.wav", "--png", "@out.png", "--save-state", "@out.state" });
 
-        const auto run = render (arguments);
-        EXPECT_NE (run.exitCode, 0);
-        EXPECT_TRUE (run.output.startsWith ("gorlan-render: ")) << run.output;
-        EXPECT_TRUE (run.output.contains (failure.message)) << run.output;
-        EXPECT_EQ (juce::StringArray::fromLines (run.output.trimEnd()).size(), 1) << run.output;
+        expectOneLineFailure (render (arguments), "gorlan-render: ", failure.message);
         EXPECT_EQ (filesIn (folder), inputs);
     }
 }
@@ -782,11 +787,7 @@ TEST_F (RendererTest, RefusesOutputsThatWouldLoseData)
         auto arguments = refusal.arguments;
         arguments.insert (0, "@song.mid");
 
-        const auto run = render (arguments);
-        EXPECT_NE (run.exitCode, 0);
-        EXPECT_TRUE (run.output.startsWith ("gorlan-render: cannot write '")) << run.output;
-        EXPECT_TRUE (run.output.contains (refusal.message)) << run.output;
-        EXPECT_EQ (juce::StringArray::fromLines (run.output.trimEnd()).size(), 1) << run.output;
+        expectOneLineFailure (render (arguments), "gorlan-render: cannot write '", refusal.message);
         EXPECT_EQ (folderSnapshot (folder), before);
     }
 }
