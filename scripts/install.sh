@@ -30,8 +30,12 @@ install_user() {
   GORLAN_BUILD_DIR="$build" "$root/scripts/build.sh" gorlan_installable
   local stage
   stage="$(mktemp -d)"
-  trap 'rm -rf "$stage"' EXIT
+  trap 'rm -rf "$stage" "$stage.manifest"' EXIT
+  # The build's install_manifest.txt belongs to a system-wide install's uninstall: kept as it was.
+  [ -f "$build/install_manifest.txt" ] && cp -p "$build/install_manifest.txt" "$stage.manifest"
   cmake --install "$build" --prefix "$stage" --strip >/dev/null
+  rm -f "$build/install_manifest.txt"
+  [ -f "$stage.manifest" ] && mv "$stage.manifest" "$build/install_manifest.txt"
   mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$HOME/.local/bin" "$data/gorlan"
   rm -rf "$HOME/.vst3/Gorlan.vst3" "$HOME/.lv2/Gorlan.lv2"
   cp -r "$stage"/lib/vst3/Gorlan.vst3 "$HOME/.vst3/"
