@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# check-package.sh BUILD_DIR GORLAN_TESTS VERSION
+# check-package.sh BUILD_DIR GORLAN_TESTS VERSION [CPACK]
 # Builds the Debian package and the tarball from the built tree, holds the package to lintian,
 # unpacks it into a scratch root and runs the unpacked plug-ins and renderer: the hosted and
 # binary tests on the unpacked bundles, `gorlan-render --version` and a short render through the
 # VST3 it finds by itself.
 set -euo pipefail
 
-build="$1" tests="$2" version="$3"
+build="$1" tests="$2" version="$3" cpack="${4:-cpack}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 start=$SECONDS
-cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 \
+"$cpack" --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 \
   || { cat "$work/cpack.log" >&2; fail "cpack"; }
 deb="$(echo "$work"/packages/gorlan_"$version"-*.deb)"
 tarball="$(echo "$work"/packages/gorlan-"$version"-*.tar.gz)"
