@@ -21,9 +21,7 @@ Built plug-ins:
   LV2         $artefacts/LV2/Gorlan.lv2
   Standalone  $artefacts/Standalone/Gorlan
 
-Install them for your user:
-  mkdir -p ~/.vst3 ~/.lv2
-  cp -r "$artefacts/VST3/Gorlan.vst3" ~/.vst3/
-  cp -r "$artefacts/LV2/Gorlan.lv2" ~/.lv2/
+Install them for your user (~/.vst3, ~/.lv2 and ~/.local; see the README for packages):
+  $root/scripts/install.sh --user
 Run the Standalone directly: "$artefacts/Standalone/Gorlan"
 EOF

@@ -21,7 +21,9 @@ packages=(build-essential cmake ninja-build pkg-config dpkg-dev ccache
   # clang with its sanitizer and libFuzzer runtimes; llvm brings llvm-symbolizer for readable reports
   clang libclang-rt-dev llvm
   # the engine's tests cross-built for 64-bit Arm and run under emulation
-  g++-aarch64-linux-gnu qemu-user-static)
+  g++-aarch64-linux-gnu qemu-user-static
+  # the package test holds the built Debian package to Debian's checker
+  lintian)
 
 missing_packages() {
   local p

@@ -1,4 +1,5 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own plug-in hosting, as a host does.
+#include "BundleUnderTest.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@ struct BundleCase
     const char* Format;
     const char* Path;   // empty when the plug-in was not built
 };
+
+std::string PathOf (const BundleCase& bundle) { return BundleUnderTest (bundle.Format, bundle.Path); }
 
 const BundleCase bundleCases[] = {
 #ifdef GORLAN_VST3_BUNDLE
@@ -79,14 +82,16 @@ protected:
     {
         const auto& bundle = GetParam();
 
-        if (juce::String (bundle.Path).isEmpty())
+        const juce::String path (PathOf (bundle));
+
+        if (path.isEmpty())
             GTEST_SKIP() << bundle.Format << " plug-in not built (configure with -DGORLAN_BUILD_PLUGIN=ON)";
 
-        ASSERT_TRUE (juce::File (bundle.Path).exists()) << bundle.Path;
+        ASSERT_TRUE (juce::File (path).exists()) << path;
 
         Formats.addFormat (MakeFormat (bundle.Format).release());
-        Formats.getFormat (0)->findAllTypesForFile (Types, bundle.Path);
-        ASSERT_EQ (Types.size(), 1) << "no plug-in found in " << bundle.Path;
+        Formats.getFormat (0)->findAllTypesForFile (Types, path);
+        ASSERT_EQ (Types.size(), 1) << "no plug-in found in " << path;
     }
 
     std::unique_ptr<juce::AudioPluginInstance> Instantiate()
@@ -235,7 +240,7 @@ TEST_P (HostedPlugin, ShowsItsNameAndNineParametersWithTheirDefaults)
     }
     else
     {
-        EXPECT_TRUE (Lv2DescriptionListsParametersInOrder (juce::File (GetParam().Path)));
+        EXPECT_TRUE (Lv2DescriptionListsParametersInOrder (juce::File (PathOf (GetParam()))));
     }
 }
 

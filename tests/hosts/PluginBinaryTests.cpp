@@ -1,13 +1,15 @@
 // The built plug-in binaries load on any desktop Linux: a host whose system lacks a library the
 // binary names simply leaves the plug-in out of its scan, without a word. So each binary may name
-// only the C and C++ runtimes and the libraries the framework needs everywhere.
-#include <juce_core/juce_core.h>
+// only the C and C++ runtimes and the libraries the framework needs everywhere; it asks the
+// system's C++ runtime for no version (an older libstdc++ would refuse it) and shows the host
+// nothing but its format's entry points. GORLAN_VST3_BUNDLE and GORLAN_LV2_BUNDLE in the
+// environment point the checks at an installed copy.
+#include "BundleUnderTest.h"
+#include "ElfFile.h"
 
 #include <gtest/gtest.h>
 
-#include <elf.h>
-
-#include <cstring>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,84 +23,90 @@ const std::set<std::string> EveryDesktopHas = {
     "libfreetype.so.6", "libfontconfig.so.1", "libpng16.so.16", "libjpeg.so.62", "libz.so.1",
 };
 
-template <typename T>
-bool Read (const juce::MemoryBlock& file, size_t offset, T& value)
-{
-    if (offset > file.getSize() || file.getSize() - offset < sizeof (T))
-        return false;
-
-    std::memcpy (&value, static_cast<const char*> (file.getData()) + offset, sizeof (T));
-    return true;
-}
-
-// The DT_NEEDED names of a 64-bit ELF shared object, read from its dynamic section.
-std::vector<std::string> NeededLibraries (const juce::File& binary)
-{
-    juce::MemoryBlock file;
-    Elf64_Ehdr header {};
-
-    if (! binary.loadFileAsData (file) || ! Read (file, 0, header) || std::memcmp (header.e_ident, ELFMAG, SELFMAG) != 0
-        || header.e_ident[EI_CLASS] != ELFCLASS64)
-        return { "(not a 64-bit ELF file)" };
-
-    std::vector<Elf64_Shdr> sections (header.e_shnum);
-
-    for (size_t i = 0; i < sections.size(); ++i)
-        if (! Read (file, header.e_shoff + i * header.e_shentsize, sections[i]))
-            return { "(section table cut short)" };
-
-    std::vector<std::string> needed;
-
-    for (const auto& section : sections)
-    {
-        if (section.sh_type != SHT_DYNAMIC || section.sh_link >= sections.size())
-            continue;
-
-        const auto& strings = sections[section.sh_link];
-
-        for (size_t offset = section.sh_offset; offset + sizeof (Elf64_Dyn) <= section.sh_offset + section.sh_size;
-             offset += sizeof (Elf64_Dyn))
-        {
-            Elf64_Dyn entry {};
-
-            if (Read (file, offset, entry) && entry.d_tag == DT_NEEDED && entry.d_un.d_val < strings.sh_size)
-                needed.emplace_back (static_cast<const char*> (file.getData()) + strings.sh_offset + entry.d_un.d_val);
-        }
-    }
-
-    return needed;
-}
-
 struct Bundle
 {
-    const char* Format;
-    const char* Path;
+    std::string Format;
+    std::string Path;
+    std::set<std::string> EntryPoints;
 };
 
-const std::vector<Bundle> Bundles = {
+std::vector<Bundle> Bundles()
+{
+    std::vector<Bundle> bundles;
 #ifdef GORLAN_VST3_BUNDLE
-    { "VST3", GORLAN_VST3_BUNDLE },
+    bundles.push_back ({ "VST3", BundleUnderTest ("VST3", GORLAN_VST3_BUNDLE), { "GetPluginFactory", "ModuleEntry", "ModuleExit" } });
 #endif
 #ifdef GORLAN_LV2_BUNDLE
-    { "LV2", GORLAN_LV2_BUNDLE },
+    bundles.push_back ({ "LV2", BundleUnderTest ("LV2", GORLAN_LV2_BUNDLE), { "lv2_descriptor", "lv2ui_descriptor" } });
 #endif
-};
+    return bundles;
+}
+
+juce::File ModuleOf (const Bundle& bundle)
+{
+    const auto binaries = juce::File (bundle.Path).findChildFiles (juce::File::findFiles, true, "*.so");
+    EXPECT_EQ (binaries.size(), 1) << bundle.Format << " bundle " << bundle.Path;
+    return binaries.isEmpty() ? juce::File() : binaries[0];
+}
 } // namespace
 
 TEST (PluginBinaries, NeedOnlyWhatEveryDesktopLinuxHas)
 {
-    if (Bundles.empty())
+    if (Bundles().empty())
         GTEST_SKIP() << "built without the plug-ins";
 
-    for (const auto& bundle : Bundles)
+    for (const auto& bundle : Bundles())
     {
-        const auto binaries = juce::File (bundle.Path).findChildFiles (juce::File::findFiles, true, "*.so");
-        ASSERT_EQ (binaries.size(), 1) << bundle.Format << " bundle " << bundle.Path;
-        const auto needed = NeededLibraries (binaries[0]);
+        const auto needed = ElfFile (ModuleOf (bundle)).NeededLibraries();
 
         EXPECT_FALSE (needed.empty()) << bundle.Format;
 
         for (const auto& library : needed)
             EXPECT_TRUE (EveryDesktopHas.count (library) == 1) << bundle.Format << " needs " << library;
+    }
+}
+
+#ifdef GORLAN_SANITIZED
+// A sanitized build keeps the shared C++ runtime and the default exports (see GorlanPortableModule.cmake).
+#define GORLAN_PORTABLE_TEST(name) TEST (PluginBinaries, DISABLED_##name)
+#else
+#define GORLAN_PORTABLE_TEST(name) TEST (PluginBinaries, name)
+#endif
+
+GORLAN_PORTABLE_TEST (AskTheSystemsCxxRuntimeForNoVersion)
+{
+    if (Bundles().empty())
+        GTEST_SKIP() << "built without the plug-ins";
+
+    for (const auto& bundle : Bundles())
+    {
+        const ElfFile module (ModuleOf (bundle));
+        ASSERT_EQ (module.Problem(), "") << bundle.Format;
+
+        for (const auto& version : module.NeededVersions())
+        {
+            EXPECT_NE (version.rfind ("GLIBCXX_", 0), 0u) << bundle.Format << " needs " << version;
+            EXPECT_NE (version.rfind ("CXXABI_", 0), 0u) << bundle.Format << " needs " << version;
+        }
+
+        const auto needed = module.NeededLibraries();
+        EXPECT_EQ (std::count (needed.begin(), needed.end(), "libstdc++.so.6"), 0) << bundle.Format;
+        EXPECT_EQ (std::count (needed.begin(), needed.end(), "libgcc_s.so.1"), 0) << bundle.Format;
+    }
+}
+
+GORLAN_PORTABLE_TEST (ExportOnlyTheirFormatsEntryPoints)
+{
+    if (Bundles().empty())
+        GTEST_SKIP() << "built without the plug-ins";
+
+    for (const auto& bundle : Bundles())
+    {
+        const ElfFile module (ModuleOf (bundle));
+        ASSERT_EQ (module.Problem(), "") << bundle.Format;
+
+        const auto exported = module.ExportedSymbols();
+        EXPECT_EQ (std::set<std::string> (exported.begin(), exported.end()), bundle.EntryPoints) << bundle.Format;
+        EXPECT_EQ (exported.size(), bundle.EntryPoints.size()) << bundle.Format;
     }
 }

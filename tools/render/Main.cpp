@@ -250,6 +250,12 @@ int run (const juce::StringArray& arguments)
         return 0;
     }
 
+    if (options.showVersion)
+    {
+        std::cout << "gorlan-render " << GORLAN_VERSION << std::endl;
+        return 0;
+    }
+
     if (options.demoMidiFile != juce::File())
     {
         writeDemoMidi (options.demoMidiFile);

@@ -88,6 +88,7 @@ void applyOption (RenderOptions& options, const juce::String& option, const juce
 void applyFlag (RenderOptions& options, const juce::String& flag)
 {
     if (flag == "-h" || flag == "--help")   options.showHelp = true;
+    else if (flag == "--version")           options.showVersion = true;
     else if (flag == "--list")              options.listParameters = true;
     else if (flag == "--allow-silence")     options.allowSilence = true;
     else throw RenderError ("unknown option '" + flag + "' (see --help)");
@@ -162,6 +163,7 @@ juce::String usageText()
            "                          one whose notes all end where they start, instead of failing\n"
            "      --list              list the plug-in's parameters and their values, then stop\n"
            "      --write-demo-midi FILE  write the demo phrase as a MIDI file, then stop\n"
+           "      --version           show the version, then stop\n"
            "  -h, --help              show this text\n"
            "\n"
            "Identifiers: volume, cutoff, reso, decay, length, pwidth, waveform, chord, tuning.\n";

@@ -29,6 +29,7 @@ struct RenderOptions
     bool allowSilence = false;  // a file without notes renders silence instead of failing
     bool listParameters = false;
     bool showHelp = false;
+    bool showVersion = false;
 };
 
 // Throws RenderError naming the offending argument.
