@@ -50,7 +50,15 @@ juce::File ModuleOf (const Bundle& bundle)
 }
 } // namespace
 
-TEST (PluginBinaries, NeedOnlyWhatEveryDesktopLinuxHas)
+#ifdef GORLAN_SANITIZED
+// A sanitized build keeps the shared C++ runtime and the default exports (see GorlanPortableModule.cmake),
+// and its modules need the sanitizers' own libraries.
+#define GORLAN_PORTABLE_TEST(name) TEST (PluginBinaries, DISABLED_##name)
+#else
+#define GORLAN_PORTABLE_TEST(name) TEST (PluginBinaries, name)
+#endif
+
+GORLAN_PORTABLE_TEST (NeedOnlyWhatEveryDesktopLinuxHas)
 {
     if (Bundles().empty())
         GTEST_SKIP() << "built without the plug-ins";
@@ -65,13 +73,6 @@ TEST (PluginBinaries, NeedOnlyWhatEveryDesktopLinuxHas)
             EXPECT_TRUE (EveryDesktopHas.count (library) == 1) << bundle.Format << " needs " << library;
     }
 }
-
-#ifdef GORLAN_SANITIZED
-// A sanitized build keeps the shared C++ runtime and the default exports (see GorlanPortableModule.cmake).
-#define GORLAN_PORTABLE_TEST(name) TEST (PluginBinaries, DISABLED_##name)
-#else
-#define GORLAN_PORTABLE_TEST(name) TEST (PluginBinaries, name)
-#endif
 
 GORLAN_PORTABLE_TEST (AskTheSystemsCxxRuntimeForNoVersion)
 {
