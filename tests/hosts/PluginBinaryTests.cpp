@@ -50,64 +50,71 @@ juce::File ModuleOf (const Bundle& bundle)
 }
 } // namespace
 
+class PluginBinaries : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (Bundles().empty())
+            GTEST_SKIP() << "built without the plug-ins";
+    }
+
+    // check (bundle, module) for each bundle's module, once it reads as an ELF file.
+    template <typename Check>
+    static void ForEachModule (Check check)
+    {
+        for (const auto& bundle : Bundles())
+        {
+            const ElfFile module (ModuleOf (bundle));
+            ASSERT_EQ (module.Problem(), "") << bundle.Format;
+            check (bundle, module);
+        }
+    }
+};
+
 #ifdef GORLAN_SANITIZED
 // A sanitized build keeps the shared C++ runtime and the default exports (see GorlanPortableModule.cmake),
 // and its modules need the sanitizers' own libraries.
-#define GORLAN_PORTABLE_TEST(name) TEST (PluginBinaries, DISABLED_##name)
+#define GORLAN_PORTABLE_TEST(name) TEST_F (PluginBinaries, DISABLED_##name)
 #else
-#define GORLAN_PORTABLE_TEST(name) TEST (PluginBinaries, name)
+#define GORLAN_PORTABLE_TEST(name) TEST_F (PluginBinaries, name)
 #endif
 
 GORLAN_PORTABLE_TEST (NeedOnlyWhatEveryDesktopLinuxHas)
 {
-    if (Bundles().empty())
-        GTEST_SKIP() << "built without the plug-ins";
+    ForEachModule ([] (const Bundle& bundle, const ElfFile& module)
+                   {
+                       const auto needed = module.NeededLibraries();
+                       EXPECT_FALSE (needed.empty()) << bundle.Format;
 
-    for (const auto& bundle : Bundles())
-    {
-        const auto needed = ElfFile (ModuleOf (bundle)).NeededLibraries();
-
-        EXPECT_FALSE (needed.empty()) << bundle.Format;
-
-        for (const auto& library : needed)
-            EXPECT_TRUE (EveryDesktopHas.count (library) == 1) << bundle.Format << " needs " << library;
-    }
+                       for (const auto& library : needed)
+                           EXPECT_TRUE (EveryDesktopHas.count (library) == 1) << bundle.Format << " needs " << library;
+                   });
 }
 
 GORLAN_PORTABLE_TEST (AskTheSystemsCxxRuntimeForNoVersion)
 {
-    if (Bundles().empty())
-        GTEST_SKIP() << "built without the plug-ins";
+    ForEachModule ([] (const Bundle& bundle, const ElfFile& module)
+                   {
+                       for (const auto& version : module.NeededVersions())
+                       {
+                           EXPECT_NE (version.rfind ("GLIBCXX_", 0), 0u) << bundle.Format << " needs " << version;
+                           EXPECT_NE (version.rfind ("CXXABI_", 0), 0u) << bundle.Format << " needs " << version;
+                       }
 
-    for (const auto& bundle : Bundles())
-    {
-        const ElfFile module (ModuleOf (bundle));
-        ASSERT_EQ (module.Problem(), "") << bundle.Format;
-
-        for (const auto& version : module.NeededVersions())
-        {
-            EXPECT_NE (version.rfind ("GLIBCXX_", 0), 0u) << bundle.Format << " needs " << version;
-            EXPECT_NE (version.rfind ("CXXABI_", 0), 0u) << bundle.Format << " needs " << version;
-        }
-
-        const auto needed = module.NeededLibraries();
-        EXPECT_EQ (std::count (needed.begin(), needed.end(), "libstdc++.so.6"), 0) << bundle.Format;
-        EXPECT_EQ (std::count (needed.begin(), needed.end(), "libgcc_s.so.1"), 0) << bundle.Format;
-    }
+                       const auto needed = module.NeededLibraries();
+                       EXPECT_EQ (std::count (needed.begin(), needed.end(), "libstdc++.so.6"), 0) << bundle.Format;
+                       EXPECT_EQ (std::count (needed.begin(), needed.end(), "libgcc_s.so.1"), 0) << bundle.Format;
+                   });
 }
 
 GORLAN_PORTABLE_TEST (ExportOnlyTheirFormatsEntryPoints)
 {
-    if (Bundles().empty())
-        GTEST_SKIP() << "built without the plug-ins";
-
-    for (const auto& bundle : Bundles())
-    {
-        const ElfFile module (ModuleOf (bundle));
-        ASSERT_EQ (module.Problem(), "") << bundle.Format;
-
-        const auto exported = module.ExportedSymbols();
-        EXPECT_EQ (std::set<std::string> (exported.begin(), exported.end()), bundle.EntryPoints) << bundle.Format;
-        EXPECT_EQ (exported.size(), bundle.EntryPoints.size()) << bundle.Format;
-    }
+    ForEachModule ([] (const Bundle& bundle, const ElfFile& module)
+                   {
+                       const auto exported = module.ExportedSymbols();
+                       EXPECT_EQ (std::set<std::string> (exported.begin(), exported.end()), bundle.EntryPoints)
+                           << bundle.Format;
+                       EXPECT_EQ (exported.size(), bundle.EntryPoints.size()) << bundle.Format;
+                   });
 }
