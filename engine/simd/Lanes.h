@@ -9,7 +9,6 @@
 // aarch64. Wider sets live in files of their own, chosen at run time (VectorMathAvx2.cpp). Built with GORLAN_SIMD=0 (or on a processor xsimd does not know) the lanes are plain
 // float and double, one wide.
 
-#include <cmath>
 
 #if GORLAN_SIMD
  #include <xsimd/xsimd.hpp>
