@@ -1,61 +1,83 @@
 #pragma once
 
-#include "Spans.h"
 #include "TptLowPass.h"
-#include "simd/Lanes.h"
-
-#include <algorithm>
+#include "VoiceLanes.h"
 
 namespace gorlan
 {
-// A group of voices' runs made ready for their filters, one voice to a lane: input, g, h and the
-// amplitude level per sample.
+// The voices' filters side by side, one to a lane, each lane the update of TptLowPass::Process.
+// Lanes past the last voice run on zeros.
 struct FilterLanes
 {
-    static constexpr int Lanes = simd::Width;
+    using F = simd::Float;
 
-    alignas (16) float X[RunLength][Lanes];
-    alignas (16) float G[RunLength][Lanes];
-    alignas (16) float H[RunLength][Lanes];
-    alignas (16) float Amp[RunLength][Lanes];
+    F S1[VoiceLanes::Vectors], S2[VoiceLanes::Vectors], R2[VoiceLanes::Vectors];
 
-    void ClearLane (int lane, int n) noexcept
+    void Load (TptLowPass* const* filters, int voices) noexcept
     {
-        for (int k = 0; k < n; ++k)
-            X[k][lane] = G[k][lane] = H[k][lane] = Amp[k][lane] = 0;
+        for (int j = 0; j < VoiceLanes::Vectors; ++j)
+        {
+            const auto take = [&] (auto field) { return VoiceLanes::Gather (j, voices, [&] (int v) { return v < 0 ? 0.0f : field (*filters[v]); }); };
+            S1[j] = take ([] (const TptLowPass& f) { float s1, s2; f.GetState (s1, s2); return s1; });
+            S2[j] = take ([] (const TptLowPass& f) { float s1, s2; f.GetState (s1, s2); return s2; });
+            R2[j] = take ([] (const TptLowPass& f) { return f.GetR2(); });
+        }
     }
 
-    // The group's filters side by side, each lane the update of TptLowPass::Process; every voice's
-    // output times its amplitude is added to output in lane order. Unused lanes run on zeros.
-    void Run (TptLowPass* filters, int lanes, float* output, int n) const noexcept
+    void Save (TptLowPass* const* filters, int voices) const noexcept
     {
-        using F = simd::Float;
-        float s1[Lanes] = {}, s2[Lanes] = {}, r2[Lanes] = {}, y[Lanes];
+        float s1[VoiceLanes::Count], s2[VoiceLanes::Count];
 
-        for (int lane = 0; lane < lanes; ++lane)
+        for (int j = 0; j < VoiceLanes::Vectors; ++j)
         {
-            filters[lane].GetState (s1[lane], s2[lane]);
-            r2[lane] = filters[lane].GetR2();
+            VoiceLanes::Store (s1, j, S1[j]);
+            VoiceLanes::Store (s2, j, S2[j]);
         }
 
-        F state1 = simd::Load<F> (s1), state2 = simd::Load<F> (s2);
-        const F r = simd::Load<F> (r2);
+        for (int v = 0; v < voices; ++v)
+            filters[v]->SetState (s1[v], s2[v]);
+    }
+
+    // y = low-pass(x) · amp, sample by sample, for the first vectors of voices; y may be x.
+    void Run (const VoiceLanes::Rows& x, const VoiceLanes::Rows& g, const VoiceLanes::Rows& h,
+              const VoiceLanes::Rows& amp, VoiceLanes::Rows& y, int vectors, int n) noexcept
+    {
+        if (vectors == 1)
+            RunVectors<1> (x, g, h, amp, y, n);
+        else
+            RunVectors<VoiceLanes::Vectors> (x, g, h, amp, y, n);
+    }
+
+private:
+    // The states in locals, so that they stay in registers through the recursion.
+    template <int Vectors>
+    void RunVectors (const VoiceLanes::Rows& x, const VoiceLanes::Rows& g, const VoiceLanes::Rows& h,
+                     const VoiceLanes::Rows& amp, VoiceLanes::Rows& y, int n) noexcept
+    {
+        F s1[Vectors], s2[Vectors], r2[Vectors];
+
+        for (int j = 0; j < Vectors; ++j)
+        {
+            s1[j] = S1[j];
+            s2[j] = S2[j];
+            r2[j] = R2[j];
+        }
 
         for (int k = 0; k < n; ++k)
         {
-            const F lowPass = TptLowPassStep (simd::Load<F> (X[k]), simd::Load<F> (G[k]), simd::Load<F> (H[k]), r,
-                                              state1, state2);
-            simd::Store (y, lowPass * simd::Load<F> (Amp[k]));
-
-            for (int lane = 0; lane < lanes; ++lane)
-                output[k] += y[lane];
+            for (int j = 0; j < Vectors; ++j)
+            {
+                const F lowPass = TptLowPassStep (VoiceLanes::Load (x[k], j), VoiceLanes::Load (g[k], j),
+                                                  VoiceLanes::Load (h[k], j), r2[j], s1[j], s2[j]);
+                VoiceLanes::Store (y[k], j, lowPass * VoiceLanes::Load (amp[k], j));
+            }
         }
 
-        simd::Store (s1, state1);
-        simd::Store (s2, state2);
-
-        for (int lane = 0; lane < lanes; ++lane)
-            filters[lane].SetState (s1[lane], s2[lane]);
+        for (int j = 0; j < Vectors; ++j)
+        {
+            S1[j] = s1[j];
+            S2[j] = s2[j];
+        }
     }
 };
 } // namespace gorlan

@@ -1,7 +1,9 @@
 #include "VoiceKernel.h"
 
-#include "CutoffTerms.h"
+#include "CutoffLanes.h"
+#include "EnvelopeLanes.h"
 #include "FilterLanes.h"
+#include "PhaseChains.h"
 #include "Waveform.h"
 #include "Waveforms.h"
 
@@ -13,40 +15,39 @@ namespace gorlan
 namespace
 {
 constexpr int Run = RunLength;
-constexpr int Lanes = FilterLanes::Lanes;
+constexpr int Oscillators = VoiceKernel::NumOscillators;
+constexpr int Voices = VoiceLanes::Count;
+static_assert (VoiceKernel::MaxTogether == Voices, "the kernel renders a row of voices together");
 
-// Everything the serial pass leaves for the vectorised passes, for one run.
+// A run's per-sample values: shapes and phases voice by voice, for the waveforms; the filters'
+// inputs X, outputs Y (times the amplitude) and what made them in rows, one voice to a lane.
 struct RunData
 {
-    double Phase[VoiceKernel::NumOscillators][Run];
-    float Shape[Run];
-    double PitchFactor[Run];
-    float SawShape[Run];
-    float FilterLevel[Run];
-    float AmpLevel[Run];
+    double Phase[Voices][Oscillators][Run];
+    float Shape[Voices][Run];
+    float SawShape[Voices][Run];
+    double PitchFactor[Voices][Run];
     float Sum[Run];
     float Oscillator[Run];
+    alignas (32) VoiceLanes::Rows X;
+    alignas (32) VoiceLanes::Rows Y;
+    alignas (32) VoiceLanes::Rows AmpLevel;
+    alignas (32) VoiceLanes::Rows Exponent;
+    alignas (32) VoiceLanes::Rows G;
+    alignas (32) VoiceLanes::Rows H;
 };
 
-void AddOscillator (int waveform, const double* phase, RunData& run, int n) noexcept
-{
-    EvaluateWaveforms (waveform, phase, run.Shape, run.SawShape, run.Oscillator, n);
-
-    for (int k = 0; k < n; ++k)
-        run.Sum[k] += run.Oscillator[k];
-}
-
-// The per-sample state, stepped in the plain loop's order.
-// Shape values and pitch factors of the run; without modulation depth the vibrato is exactly 0,
-// the shape value is the pulse width itself and no pitch moves.
-void StepShapes (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RunData& run, int n) noexcept
+// Shape values and pitch factors of one voice's run; true where a pitch factor may differ from 1.
+// Without modulation depth the vibrato is exactly 0, the shape value is the pulse width itself
+// and no pitch moves: the values of a whole run are written once for the stretch.
+bool StepShapes (const VoiceKernel::Settings& settings, VoiceKernel::State& state, float* shape, float* sawShapes,
+                 double* pitchFactor, bool& constant, int n) noexcept
 {
     const bool bendsPitch = settings.Waveform == Saw1;
     double vibratoPhase = *state.VibratoPhase;
     auto& pulseWidth = *state.PulseWidth;
     auto& sawShape = *state.SawShape;
-    const bool settled = pulseWidth.Current == pulseWidth.Target
-                         && sawShape.Current == sawShape.Target;
+    const bool settled = pulseWidth.Current == pulseWidth.Target && sawShape.Current == sawShape.Target;
 
     if (settings.ModDepth == 0.0 && settled)
     {
@@ -55,177 +56,223 @@ void StepShapes (const VoiceKernel::Settings& settings, VoiceKernel::State& stat
             for (int k = 0; k < n; ++k)
                 vibratoPhase += settings.VibratoAdvance;
 
-        std::fill (run.Shape, run.Shape + n, pulseWidth.Current);
-        std::fill (run.SawShape, run.SawShape + n, sawShape.Current);
-        std::fill (run.PitchFactor, run.PitchFactor + n, 1.0);
-    }
-    else
-    {
-        for (int k = 0; k < n; ++k)
+        *state.VibratoPhase = vibratoPhase;
+
+        if (! constant)
         {
-            vibratoPhase += settings.VibratoAdvance;
-            const float a = pulseWidth.Advance();
-            run.SawShape[k] = sawShape.Advance();
-            const double vibrato = settings.ModDepth * std::abs (vibratoPhase - std::floor (vibratoPhase + 0.5));
-            run.Shape[k] = (float) (vibrato + (double) a);
-            run.PitchFactor[k] = bendsPitch ? 1.0 + 0.1 * vibrato : 1.0;
+            std::fill (shape, shape + RunLength, pulseWidth.Current);
+            std::fill (sawShapes, sawShapes + RunLength, sawShape.Current);
+            std::fill (pitchFactor, pitchFactor + RunLength, 1.0);
+            constant = true;
         }
+
+        return false;
+    }
+
+    constant = false;
+
+    for (int k = 0; k < n; ++k)
+    {
+        vibratoPhase += settings.VibratoAdvance;
+        const float a = pulseWidth.Advance();
+        sawShapes[k] = sawShape.Advance();
+        const double vibrato = settings.ModDepth * std::abs (vibratoPhase - std::floor (vibratoPhase + 0.5));
+        shape[k] = (float) (vibrato + (double) a);
+        pitchFactor[k] = bendsPitch ? 1.0 + 0.1 * vibrato : 1.0;
     }
 
     *state.VibratoPhase = vibratoPhase;
+    return bendsPitch;
 }
 
-// A held key's filter envelope sits at its floor T: one decay step takes it to T·f, the next
-// attack step back to T, and so on. Where that holds, the levels are written out directly.
-void StepFilterEnvelope (VoiceEnvelope& envelope, float* level, int n) noexcept
+// Up to a row of voices over one stretch: what stays with them from run to run.
+class Row
 {
-    const float floor = envelope.Targets[1];
-    const float below = floor * envelope.DecayFactors[0];
-    const bool sustaining = envelope.Active && envelope.Gate && envelope.Stage == 1 && below < floor
-                            && below + envelope.AttackStep >= floor && below > 0.0001f
-                            && (envelope.Level == floor || envelope.Level == below);
-
-    if (! sustaining)
+public:
+    Row (const VoiceKernel::Settings* settings, VoiceKernel::State* states, int count, RunData& run) noexcept
+        : Settings (settings), States (states), Count (count), Data (run)
     {
-        VoiceEnvelope stepped = envelope;
+        for (int v = 0; v < count; ++v)
+            Begin (v);
+
+        for (int j = 0; j < VoiceLanes::Vectors; ++j)
+        {
+            Amp[j].Load (AmpEnvelopes, j, count);
+            Filter[j].Load (FilterEnvelopes, j, count);
+        }
+
+        Filters.Load (FilterStates, count);
+    }
+
+    ~Row()
+    {
+        for (int j = 0; j < VoiceLanes::Vectors; ++j)
+        {
+            Amp[j].Save (AmpEnvelopes, j, Count);
+            Filter[j].Save (FilterEnvelopes, j, Count);
+        }
+
+        Filters.Save (FilterStates, Count);
+    }
+
+    Row (const Row&) = delete;
+    Row& operator= (const Row&) = delete;
+
+    // Adds the row's voices to output[0 … n − 1], in voice order at every sample.
+    void Render (float* output, int n) noexcept
+    {
+        auto& run = Data;
+        bool bends = false;
+
+        for (int v = 0; v < Count; ++v)
+            bends |= StepShapes (Settings[v], States[v], run.Shape[v], run.SawShape[v], run.PitchFactor[v], ConstantShapes[v], n);
+
+        StepPhases (Chains, ChainCount, bends, n);
+
+        for (int v = 0; v < Count; ++v)
+            SumOscillators (v, run, n);
+
+        if (UsedVectors == 1)
+            RunLanes<1> (n);
+        else
+            RunLanes<VoiceLanes::Vectors> (n);
 
         for (int k = 0; k < n; ++k)
-            level[k] = stepped.Advance();
-
-        envelope = stepped;
-        return;
+            for (int v = 0; v < Count; ++v)
+                output[k] += run.Y[k][v];
     }
 
-    const float even = envelope.Level == floor ? below : floor;
-    const float odd = even == floor ? below : floor;
-
-    for (int k = 0; k < n; ++k)
-        level[k] = (k & 1) == 0 ? even : odd;
-
-    envelope.Level = level[n - 1];
-}
-
-// The per-sample state, stepped as the plain loop steps it. The oscillators' phases and the two
-// envelopes are independent chains: one loop over the samples lets them overlap.
-void StepSerialState (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RunData& run,
-                      const bool* oscillatorOn, int n) noexcept
-{
-    StepShapes (settings, state, run, n);
-
-    int active[VoiceKernel::NumOscillators];
-    double step[VoiceKernel::NumOscillators], phase[VoiceKernel::NumOscillators];
-    int count = 0;
-
-    for (int i = 0; i < VoiceKernel::NumOscillators; ++i)
+private:
+    void Begin (int v) noexcept
     {
-        if (oscillatorOn[i])
+        const auto& settings = Settings[v];
+        auto& state = States[v];
+        AmpEnvelopes[v] = state.AmpEnvelope;
+        FilterEnvelopes[v] = state.FilterEnvelope;
+        FilterStates[v] = state.Filter;
+        Cutoffs[v] = { settings.Cutoff,   settings.EnvelopeDepth, settings.CutoffCeiling, settings.FilterRate,
+                       &Recent[v],        state.Filter,           &state.LastCutoff };
+
+        for (int i = 0; i < Oscillators; ++i)
         {
-            active[count] = i;
-            step[count] = settings.PhaseIncrement[i] * settings.PitchBend;
-            phase[count] = state.Phase[i];
-            ++count;
+            OscillatorOn[v][i] = settings.PhaseIncrement[i] != 0.0;
+
+            if (OscillatorOn[v][i])
+                Chains[ChainCount++] = { &state.Phase[i], settings.PhaseIncrement[i] * settings.PitchBend,
+                                         Data.PitchFactor[v], Data.Phase[v][i] };
         }
     }
 
-    // A copy, so that its level stays in a register instead of going through memory every sample.
-    VoiceEnvelope ampEnvelope = *state.AmpEnvelope;
-    StepFilterEnvelope (*state.FilterEnvelope, run.FilterLevel, n);
-
-    for (int k = 0; k < n; ++k)
+    // The envelopes, cutoff terms and filters of the voices' run in one pass over the samples, so
+    // that the envelopes' chains overlap the filters' instead of waiting for them. A voice whose
+    // cutoff moved past its last two works out its terms one by one; then the filters run again
+    // from where they were.
+    template <int Vectors>
+    void RunLanes (int n) noexcept
     {
-        for (int j = 0; j < count; ++j)
+        using F = simd::Float;
+        auto& run = Data;
+        EnvelopeLanes amp[Vectors], filter[Vectors];
+        CutoffLanes cutoff[Vectors];
+        F s1[Vectors], s2[Vectors], missed[Vectors];
+
+        for (int j = 0; j < Vectors; ++j)
         {
-            run.Phase[active[j]][k] = phase[j];
-            phase[j] += step[j] * run.PitchFactor[k];
+            amp[j] = Amp[j];
+            filter[j] = Filter[j];
+            cutoff[j].Load (Cutoffs, Count, j);
+            s1[j] = Filters.S1[j];
+            s2[j] = Filters.S2[j];
+            missed[j] = F (0.0f);
         }
 
-        run.AmpLevel[k] = ampEnvelope.Advance();
+        for (int k = 0; k < n; ++k)
+        {
+            for (int j = 0; j < Vectors; ++j)
+            {
+                const F a = amp[j].Advance();
+                const F exponent = cutoff[j].ExponentAt (filter[j].Advance());
+                F g, h;
+                missed[j] = simd::Select (cutoff[j].Pick (exponent, g, h), missed[j], F (1.0f));
+                VoiceLanes::Store (run.AmpLevel[k], j, a);
+                VoiceLanes::Store (run.Exponent[k], j, exponent);
+                VoiceLanes::Store (run.G[k], j, g);
+                VoiceLanes::Store (run.H[k], j, h);
+                const F lowPass = TptLowPassStep (VoiceLanes::Load (run.X[k], j), g, h, Filters.R2[j], s1[j], s2[j]);
+                VoiceLanes::Store (run.Y[k], j, lowPass * a);
+            }
+        }
+
+        float missedLanes[VoiceLanes::Count];
+
+        for (int j = 0; j < Vectors; ++j)
+        {
+            Amp[j] = amp[j];
+            Filter[j] = filter[j];
+            VoiceLanes::Store (missedLanes, j, missed[j]);
+        }
+
+        bool anyMissed = false;
+
+        for (int v = 0; v < Count; ++v)
+        {
+            if (missedLanes[v] != 0.0f)
+                WorkOutOneByOne (Cutoffs[v], run.Exponent, v, run.G, run.H, n);
+            else
+                KeepLastPicked (Cutoffs[v], run.Exponent[n - 1][v]);
+
+            anyMissed |= missedLanes[v] != 0.0f;
+        }
+
+        if (anyMissed)
+        {
+            Filters.Run (run.X, run.G, run.H, run.AmpLevel, run.Y, UsedVectors, n);
+            return;
+        }
+
+        for (int j = 0; j < Vectors; ++j)
+        {
+            Filters.S1[j] = s1[j];
+            Filters.S2[j] = s2[j];
+        }
     }
 
-    for (int j = 0; j < count; ++j)
-        state.Phase[active[j]] = phase[j];
+    void SumOscillators (int v, RunData& run, int n) noexcept
+    {
+        std::fill (run.Sum, run.Sum + n, 0.0f);
 
-    *state.AmpEnvelope = ampEnvelope;
-}
+        for (int i = 0; i < Oscillators; ++i)
+        {
+            if (! OscillatorOn[v][i])
+                continue;
 
-// Where one voice writes into its lane.
-struct FilterInput
-{
-    FilterLanes& Group;
-    int Lane;
+            EvaluateWaveforms (Settings[v].Waveform, run.Phase[v][i], run.Shape[v], run.SawShape[v], run.Oscillator, n);
 
-    float& X (int k) noexcept   { return Group.X[k][Lane]; }
-    float& G (int k) noexcept   { return Group.G[k][Lane]; }
-    float& H (int k) noexcept   { return Group.H[k][Lane]; }
-    float& Amp (int k) noexcept { return Group.Amp[k][Lane]; }
+            for (int k = 0; k < n; ++k)
+                run.Sum[k] += run.Oscillator[k];
+        }
+
+        for (int k = 0; k < n; ++k)
+            run.X[k][v] = Settings[v].ChordGain * run.Sum[k];
+    }
+
+    const VoiceKernel::Settings* Settings;
+    VoiceKernel::State* States;
+    int Count;
+    int UsedVectors = (Count + simd::Width - 1) / simd::Width;
+    RunData& Data;
+    bool OscillatorOn[Voices][Oscillators] = {};
+    bool ConstantShapes[Voices] = {};
+    PhaseChain Chains[Voices * Oscillators];
+    int ChainCount = 0;
+    VoiceEnvelope* AmpEnvelopes[Voices] = {};
+    VoiceEnvelope* FilterEnvelopes[Voices] = {};
+    TptLowPass* FilterStates[Voices] = {};
+    EnvelopeLanes Amp[VoiceLanes::Vectors], Filter[VoiceLanes::Vectors];
+    FilterLanes Filters;
+    RecentCutoffs Recent[Voices];
+    CutoffVoice Cutoffs[Voices];
 };
-
-void PrepareFilterRun (const VoiceKernel::Settings& settings, VoiceKernel::State& state, RecentCutoffs& recent,
-                       const RunData& run, FilterInput input, int n) noexcept
-{
-    float exponent[RunLength];
-    const auto& first = recent.Terms[0];
-    const auto& second = recent.Terms[1];
-    bool allRecent = true;
-
-    for (int k = 0; k < n; ++k)
-    {
-        exponent[k] = (settings.Cutoff + settings.EnvelopeDepth * run.FilterLevel[k]) * 6.907755f + 2.9957323f;
-        allRecent &= (exponent[k] == first.Exponent) | (exponent[k] == second.Exponent);
-        input.X (k) = settings.ChordGain * run.Sum[k];
-        input.Amp (k) = run.AmpLevel[k];
-    }
-
-    // A settled or sustaining envelope: every cutoff is one of the last two, picked without branches.
-    if (allRecent)
-    {
-        for (int k = 0; k < n; ++k)
-        {
-            const bool isFirst = exponent[k] == first.Exponent;
-            input.G (k) = isFirst ? first.G : second.G;
-            input.H (k) = isFirst ? first.H : second.H;
-        }
-
-        state.LastCutoff = exponent[n - 1] == first.Exponent ? first.Cutoff : second.Cutoff;
-        return;
-    }
-
-    for (int k = 0; k < n; ++k)
-    {
-        const auto& terms = recent.For (exponent[k], settings.CutoffCeiling, settings.FilterRate, *state.Filter);
-        input.G (k) = terms.G;
-        input.H (k) = terms.H;
-        state.LastCutoff = terms.Cutoff;
-    }
-}
-
-// Serial state, waveforms and cutoff terms of one voice's run.
-void PrepareRun (const VoiceKernel::Settings& settings, VoiceKernel::State& state, const bool* oscillatorOn,
-                 RecentCutoffs& recent, RunData& run, FilterInput input, int n) noexcept
-{
-    StepSerialState (settings, state, run, oscillatorOn, n);
-    std::fill (run.Sum, run.Sum + n, 0.0f);
-
-    for (int i = 0; i < VoiceKernel::NumOscillators; ++i)
-        if (oscillatorOn[i])
-            AddOscillator (settings.Waveform, run.Phase[i], run, n);
-
-    PrepareFilterRun (settings, state, recent, run, input, n);
-}
-
-void FindOscillators (const VoiceKernel::Settings& settings, bool* oscillatorOn) noexcept
-{
-    for (int i = 0; i < VoiceKernel::NumOscillators; ++i)
-        oscillatorOn[i] = settings.PhaseIncrement[i] != 0.0;
-}
-
-// Every voice's filter output times its amplitude, added to output in voice order: a group's
-// voices come before the next group's at every sample.
-void RunFilters (TptLowPass* filters, const FilterLanes* groups, int count, float* output, int n) noexcept
-{
-    for (int first = 0; first < count; first += Lanes)
-        groups[first / Lanes].Run (filters + first, std::min (Lanes, count - first), output, n);
-}
 } // namespace
 
 void VoiceKernel::EvaluateWaveform (int waveform, const double* phase, const float* d, const float* b, float* out,
@@ -240,42 +287,19 @@ void VoiceKernel::Render (const Settings& settings, State& state, float* output,
     RenderTogether (&settings, &state, 1, output, numSamples);
 }
 
-// Each voice's filter depends on its own last sample only, so the voices' recursions interleave
-// and the processor overlaps them instead of waiting on one chain.
+// The voices' serial state is stepped in lanes or in chains side by side, and their filter
+// recursions run in lanes, so the processor overlaps them instead of waiting on one voice's chain.
 void VoiceKernel::RenderTogether (const Settings* settings, State* states, int numVoices, float* output,
                                   int numSamples) noexcept
 {
     for (int first = 0; first < numVoices; first += MaxTogether)
     {
-        const int count = std::min (MaxTogether, numVoices - first);
-        bool oscillatorOn[MaxTogether][NumOscillators];
-        RecentCutoffs recent[MaxTogether];
-        FilterLanes groups[MaxTogether / Lanes];
-        TptLowPass filters[MaxTogether];
         RunData run;
-
-        for (int v = 0; v < count; ++v)
-        {
-            FindOscillators (settings[first + v], oscillatorOn[v]);
-            filters[v] = *states[first + v].Filter;
-        }
+        std::fill (&run.X[0][0], &run.X[0][0] + Run * Voices, 0.0f);
+        Row row (settings + first, states + first, std::min (MaxTogether, numVoices - first), run);
 
         for (int start = 0; start < numSamples; start += Run)
-        {
-            const int n = std::min (Run, numSamples - start);
-
-            for (int v = 0; v < count; ++v)
-                PrepareRun (settings[first + v], states[first + v], oscillatorOn[v], recent[v], run,
-                            { groups[v / Lanes], v % Lanes }, n);
-
-            for (int v = count; v % Lanes != 0; ++v)
-                groups[v / Lanes].ClearLane (v % Lanes, n);
-
-            RunFilters (filters, groups, count, output + start, n);
-        }
-
-        for (int v = 0; v < count; ++v)
-            *states[first + v].Filter = filters[v];
+            row.Render (output + start, std::min (Run, numSamples - start));
     }
 }
 

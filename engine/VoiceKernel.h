@@ -7,11 +7,11 @@
 
 namespace gorlan
 {
-// Voices' sound over a stretch, worked in runs: each voice's serial state (vibrato, shared
-// smoothers, phases, envelopes) is stepped sample by sample exactly as a plain loop would, then
-// its waveforms are evaluated over the run in vector lanes, the filter's cutoff terms only where
-// the cutoff moved, and last the filter recursions of several voices side by side. The
-// arithmetic that places a waveform's cycle position and its jumps is the plain loop's, to the bit.
+// Voices' sound over a stretch, worked in runs, a row of voices at a time: their shapes and
+// oscillator phases are stepped exactly as a plain loop would, the phases of all voices side by
+// side; the waveforms are evaluated over the run in vector lanes; then one pass steps every
+// voice's envelopes, picks its filter terms and runs its filter, one voice to a lane. The
+// arithmetic is the plain loop's, to the bit, and voices are summed in voice order.
 struct VoiceKernel
 {
     static constexpr int NumOscillators = 4;
@@ -47,8 +47,8 @@ struct VoiceKernel
     // Adds the voice's mono output to output[0 … numSamples − 1].
     static void Render (const Settings& settings, State& state, float* output, int numSamples) noexcept;
 
-    // Up to MaxTogether voices over the same stretch, each moved exactly as Render moves it; their
-    // filter recursions run interleaved, and their outputs are added to output in voice order.
+    // Voices over the same stretch, each moved exactly as Render moves it, MaxTogether at a time;
+    // their outputs are added to output in voice order.
     static constexpr int MaxTogether = 8;
     static void RenderTogether (const Settings* settings, State* states, int numVoices, float* output,
                                 int numSamples) noexcept;

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -152,4 +154,121 @@ INSTANTIATE_TEST_SUITE_P (Waveforms, VoiceKernelAgainstPlainLoop,
                                              KernelCase { 4, 4, 0.5f }, KernelCase { 5, 4, 10.0f },
                                              KernelCase { 6, 3, 0.5f }, KernelCase { 9, 1, 10.0f },
                                              KernelCase { 0, 1, 10.0f }, KernelCase { 5, 1, 0.7f }));
+
+// Voices rendered together must each move and sound exactly as when rendered alone, one after
+// another: lanes, chains and groups must not mix voices up or change the order of the sum.
+class VoicesTogether : public ::testing::TestWithParam<int>
+{
+protected:
+    struct Voice
+    {
+        VoiceState Moving;
+        gorlan::TptLowPass Filter;
+        gorlan::VoiceKernel::Settings Settings;
+        gorlan::VoiceKernel::State State;
+
+        explicit Voice (int index) : Moving (1 + index % Oscillators)
+        {
+            for (auto& increment : Moving.Increment)
+                increment *= 1.0 + 0.03 * index;
+
+            // Some voices released, some past their attack, filters settled or moving.
+            Moving.Amp.Gate = Moving.Filter.Gate = index % 3 != 2;
+            Moving.Filter.Stage = (std::uint8_t) (index % 2);
+            Moving.Filter.Level = index % 2 == 0 ? 0.0f : 0.3f;
+            Filter.SetResonance (0.5f + (float) index);
+
+            Settings.Waveform = index % 7;
+            Settings.ChordGain = 1.0f / (float) (1 + index % Oscillators);
+            Settings.CutoffCeiling = 0.49f * (float) Rate;
+            Settings.Cutoff = 0.1f * (float) (index % 5);
+            Settings.EnvelopeDepth = index % 4 == 3 ? 0.0f : 0.6f;
+            Settings.FilterRate = Rate;
+            Settings.ModDepth = index % 5 == 4 ? 0.2 : 0.0;
+            Settings.VibratoAdvance = 5.0 / Rate;
+            Settings.PitchBend = 1.0 + 0.01 * index;
+            Settings.PhaseIncrement = Moving.Increment;
+
+            Moving.Parameters.PulseWidth.Current = Moving.Parameters.PulseWidth.Target;
+            Moving.Parameters.SawShape.Current = Moving.Parameters.SawShape.Target;
+
+            State.Phase = Moving.Phase;
+            State.VibratoPhase = &Moving.VibratoPhase;
+            State.PulseWidth = &Moving.Parameters.PulseWidth;
+            State.SawShape = &Moving.Parameters.SawShape;
+            State.AmpEnvelope = &Moving.Amp;
+            State.FilterEnvelope = &Moving.Filter;
+            State.Filter = &Filter;
+        }
+
+        Voice (const Voice&) = delete;
+    };
+
+    static std::vector<std::unique_ptr<Voice>> MakeVoices (int count)
+    {
+        std::vector<std::unique_ptr<Voice>> voices;
+        for (int v = 0; v < count; ++v)
+            voices.push_back (std::make_unique<Voice> (v));
+        return voices;
+    }
+};
+
+TEST_P (VoicesTogether, MoveAndSoundExactlyAsAlone)
+{
+    const int count = GetParam();
+    auto alone = MakeVoices (count), together = MakeVoices (count);
+    const int stretches[] = { 700, 1, 64, 129, 3000 };
+    std::vector<float> expected, actual;
+
+    for (const int n : stretches)
+    {
+        std::vector<float> one ((size_t) n, 0.0f), all ((size_t) n, 0.0f);
+
+        for (auto& voice : alone)
+            gorlan::VoiceKernel::Render (voice->Settings, voice->State, one.data(), n);
+
+        std::vector<gorlan::VoiceKernel::Settings> settings;
+        std::vector<gorlan::VoiceKernel::State> states;
+        for (auto& voice : together)
+        {
+            settings.push_back (voice->Settings);
+            states.push_back (voice->State);
+        }
+
+        gorlan::VoiceKernel::RenderTogether (settings.data(), states.data(), count, all.data(), n);
+
+        for (int v = 0; v < count; ++v)
+            together[(size_t) v]->State.LastCutoff = states[(size_t) v].LastCutoff;
+
+        expected.insert (expected.end(), one.begin(), one.end());
+        actual.insert (actual.end(), all.begin(), all.end());
+    }
+
+    for (int v = 0; v < count; ++v)
+    {
+        const auto& a = *alone[(size_t) v];
+        const auto& b = *together[(size_t) v];
+        SCOPED_TRACE (v);
+        EXPECT_EQ (0, std::memcmp (a.Moving.Phase, b.Moving.Phase, sizeof (a.Moving.Phase)));
+        EXPECT_EQ (a.Moving.VibratoPhase, b.Moving.VibratoPhase);
+        EXPECT_EQ (a.Moving.Amp.Level, b.Moving.Amp.Level);
+        EXPECT_EQ (a.Moving.Amp.Stage, b.Moving.Amp.Stage);
+        EXPECT_EQ (a.Moving.Amp.Active, b.Moving.Amp.Active);
+        EXPECT_EQ (a.Moving.Filter.Level, b.Moving.Filter.Level);
+        EXPECT_EQ (a.Moving.Filter.Stage, b.Moving.Filter.Stage);
+        EXPECT_EQ (a.State.LastCutoff, b.State.LastCutoff);
+
+        float s1a, s2a, s1b, s2b;
+        a.Filter.GetState (s1a, s2a);
+        b.Filter.GetState (s1b, s2b);
+        EXPECT_EQ (s1a, s1b);
+        EXPECT_EQ (s2a, s2b);
+    }
+
+    ASSERT_EQ (expected.size(), actual.size());
+    EXPECT_EQ (0, std::memcmp (expected.data(), actual.data(), expected.size() * sizeof (float)));
+}
+
+// Fewer than a vector, part of a second vector, a full row, and more than one row.
+INSTANTIATE_TEST_SUITE_P (Counts, VoicesTogether, ::testing::Values (3, 5, 8, 11));
 } // namespace

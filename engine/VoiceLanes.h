@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Spans.h"
+#include "simd/Lanes.h"
+
+namespace gorlan
+{
+// The voices a kernel renders together, side by side: voice v in lane v of a row of
+// VoiceLanes::Count floats, held in Vectors vectors of the build's widest lanes.
+namespace VoiceLanes
+{
+constexpr int Count = 8;
+constexpr int Vectors = Count / simd::Width;
+static_assert (Count % simd::Width == 0, "a row of voices is whole vectors");
+
+// One row per sample of a run.
+using Rows = float[RunLength][Count];
+
+inline simd::Float Load (const float* row, int vector) noexcept { return simd::Load<simd::Float> (row + vector * simd::Width); }
+inline void Store (float* row, int vector, const simd::Float& v) noexcept { simd::Store (row + vector * simd::Width, v); }
+
+// A vector of per-voice values, lane by lane; lanes past the last voice read value(-1).
+template <typename Value>
+simd::Float Gather (int vector, int voices, Value value) noexcept
+{
+    float lanes[simd::Width];
+
+    for (int lane = 0; lane < simd::Width; ++lane)
+    {
+        const int v = vector * simd::Width + lane;
+        lanes[lane] = value (v < voices ? v : -1);
+    }
+
+    return simd::Load<simd::Float> (lanes);
+}
+
+// The per-voice values of a vector, lane by lane, for the voices there are.
+template <typename Take>
+void Scatter (const simd::Float& values, int vector, int voices, Take take) noexcept
+{
+    float lanes[simd::Width];
+    simd::Store (lanes, values);
+
+    for (int lane = 0; lane < simd::Width; ++lane)
+        if (vector * simd::Width + lane < voices)
+            take (vector * simd::Width + lane, lanes[lane]);
+}
+} // namespace VoiceLanes
+} // namespace gorlan
