@@ -3,18 +3,7 @@
 #include "CutoffTerms.h"
 #include "VoiceLanes.h"
 
-namespace gorlan
-{
-// What one voice's cutoff is made of over a stretch, and where its terms are kept.
-struct CutoffVoice
-{
-    float Cutoff = 0, EnvelopeDepth = 0, Ceiling = 0;
-    double FilterRate = 1;
-    RecentCutoffs* Recent = nullptr;
-    const TptLowPass* Filter = nullptr;
-    float* LastCutoff = nullptr;
-};
-
+GORLAN_LANES_BEGIN
 // A vector of voices' cutoffs: a settled or sustaining filter envelope only ever reaches a
 // voice's last two cutoffs, whose terms are picked in lanes without branches.
 struct CutoffLanes
@@ -24,7 +13,19 @@ struct CutoffLanes
 
     F Cutoff, Depth, FirstExponent, SecondExponent, FirstG, SecondG, FirstH, SecondH;
 
-    void Load (const CutoffVoice* voices, int count, int vector) noexcept;
+    void Load (const CutoffVoice* voices, int count, int vector) noexcept
+    {
+        const auto take = [&] (auto field)
+        { return VoiceLanes::Gather (vector, count, [&] (int v) { return v < 0 ? 0.0f : field (voices[v]); }); };
+        Cutoff = take ([] (const CutoffVoice& voice) { return voice.Cutoff; });
+        Depth = take ([] (const CutoffVoice& voice) { return voice.EnvelopeDepth; });
+        FirstExponent = take ([] (const CutoffVoice& voice) { return voice.Recent->Terms[0].Exponent; });
+        SecondExponent = take ([] (const CutoffVoice& voice) { return voice.Recent->Terms[1].Exponent; });
+        FirstG = take ([] (const CutoffVoice& voice) { return voice.Recent->Terms[0].G; });
+        SecondG = take ([] (const CutoffVoice& voice) { return voice.Recent->Terms[1].G; });
+        FirstH = take ([] (const CutoffVoice& voice) { return voice.Recent->Terms[0].H; });
+        SecondH = take ([] (const CutoffVoice& voice) { return voice.Recent->Terms[1].H; });
+    }
 
     F ExponentAt (const F& filterLevel) const noexcept
     {
@@ -41,11 +42,4 @@ struct CutoffLanes
     }
 };
 
-// One voice's terms over a run, sample by sample through its RecentCutoffs, for a voice whose
-// cutoff moved elsewhere; v is its lane.
-void WorkOutOneByOne (const CutoffVoice& voice, const VoiceLanes::Rows& exponent, int v, VoiceLanes::Rows& g,
-                      VoiceLanes::Rows& h, int n) noexcept;
-
-// The last cutoff of a run whose cutoffs were all picked.
-void KeepLastPicked (const CutoffVoice& voice, float lastExponent) noexcept;
-} // namespace gorlan
+GORLAN_LANES_END

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TptLowPass.h"
+#include "VoiceRow.h"
 
 #include <cmath>
 #include <limits>
@@ -41,4 +42,21 @@ struct RecentCutoffs
         return terms;
     }
 };
+
+// What one voice's cutoff is made of over a stretch, and where its terms are kept.
+struct CutoffVoice
+{
+    float Cutoff = 0, EnvelopeDepth = 0, Ceiling = 0;
+    double FilterRate = 1;
+    RecentCutoffs* Recent = nullptr;
+    const TptLowPass* Filter = nullptr;
+    float* LastCutoff = nullptr;
+};
+
+// One voice's terms over a run, sample by sample through its RecentCutoffs, for a voice whose
+// cutoff moved past its last two; v is its lane.
+void WorkOutOneByOne (const CutoffVoice& voice, const Rows& exponent, int v, Rows& g, Rows& h, int n) noexcept;
+
+// The last cutoff of a run whose cutoffs were all one of the last two.
+void KeepLastPicked (const CutoffVoice& voice, float lastExponent) noexcept;
 } // namespace gorlan

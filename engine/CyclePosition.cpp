@@ -4,8 +4,7 @@
 
 #include <cmath>
 
-namespace gorlan
-{
+GORLAN_LANES_BEGIN
 namespace
 {
 constexpr double TwoPiAsSingle = 6.2831854820251465;
@@ -85,4 +84,4 @@ void CyclePositions (const double* phase, float* p, int n) noexcept
     for (k = 0; k < n; ++k)
         p[k] -= FloorOf (p[k]);
 }
-} // namespace gorlan
+GORLAN_LANES_END

@@ -3,8 +3,7 @@
 #include "VoiceEnvelope.h"
 #include "VoiceLanes.h"
 
-namespace gorlan
-{
+GORLAN_LANES_BEGIN
 // VoiceEnvelope::Advance for a vector of voices, one envelope to a lane, its branches as selects:
 // every lane takes the scalar step's operations, so every level is the scalar step's to the bit.
 // The gate is fixed for a stretch, so the decay factor is picked once.
@@ -51,4 +50,4 @@ struct EnvelopeLanes
         return Level;
     }
 };
-} // namespace gorlan
+GORLAN_LANES_END

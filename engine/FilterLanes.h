@@ -3,8 +3,7 @@
 #include "TptLowPass.h"
 #include "VoiceLanes.h"
 
-namespace gorlan
-{
+GORLAN_LANES_BEGIN
 // The voices' filters side by side, one to a lane, each lane the update of TptLowPass::Process.
 // Lanes past the last voice run on zeros.
 struct FilterLanes
@@ -26,7 +25,7 @@ struct FilterLanes
 
     void Save (TptLowPass* const* filters, int voices) const noexcept
     {
-        float s1[VoiceLanes::Count], s2[VoiceLanes::Count];
+        float s1[VoicesPerRow], s2[VoicesPerRow];
 
         for (int j = 0; j < VoiceLanes::Vectors; ++j)
         {
@@ -39,8 +38,8 @@ struct FilterLanes
     }
 
     // y = low-pass(x) · amp, sample by sample, for the first vectors of voices; y may be x.
-    void Run (const VoiceLanes::Rows& x, const VoiceLanes::Rows& g, const VoiceLanes::Rows& h,
-              const VoiceLanes::Rows& amp, VoiceLanes::Rows& y, int vectors, int n) noexcept
+    void Run (const Rows& x, const Rows& g, const Rows& h,
+              const Rows& amp, Rows& y, int vectors, int n) noexcept
     {
         if (vectors == 1)
             RunVectors<1> (x, g, h, amp, y, n);
@@ -51,8 +50,8 @@ struct FilterLanes
 private:
     // The states in locals, so that they stay in registers through the recursion.
     template <int Vectors>
-    void RunVectors (const VoiceLanes::Rows& x, const VoiceLanes::Rows& g, const VoiceLanes::Rows& h,
-                     const VoiceLanes::Rows& amp, VoiceLanes::Rows& y, int n) noexcept
+    void RunVectors (const Rows& x, const Rows& g, const Rows& h,
+                     const Rows& amp, Rows& y, int n) noexcept
     {
         F s1[Vectors], s2[Vectors], r2[Vectors];
 
@@ -80,4 +79,4 @@ private:
         }
     }
 };
-} // namespace gorlan
+GORLAN_LANES_END

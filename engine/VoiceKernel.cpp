@@ -1,285 +1,30 @@
 #include "VoiceKernel.h"
 
-#include "CutoffLanes.h"
-#include "EnvelopeLanes.h"
-#include "FilterLanes.h"
-#include "PhaseChains.h"
-#include "Waveform.h"
+#include "VoiceRow.h"
 #include "Waveforms.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace gorlan
 {
 namespace
 {
-constexpr int Run = RunLength;
-constexpr int Oscillators = VoiceKernel::NumOscillators;
-constexpr int Voices = VoiceLanes::Count;
-static_assert (VoiceKernel::MaxTogether == Voices, "the kernel renders a row of voices together");
-
-// A run's per-sample values: shapes and phases voice by voice, for the waveforms; the filters'
-// inputs X, outputs Y (times the amplitude) and what made them in rows, one voice to a lane.
-struct RunData
+#if GORLAN_AVX2_LANES
+// Decided once, when the library loads, never on the audio thread. The compiler's check also asks
+// whether the system saves the wide registers.
+const bool HasAvx2 = []
 {
-    double Phase[Voices][Oscillators][Run];
-    float Shape[Voices][Run];
-    float SawShape[Voices][Run];
-    double PitchFactor[Voices][Run];
-    float Sum[Run];
-    float Oscillator[Run];
-    alignas (32) VoiceLanes::Rows X;
-    alignas (32) VoiceLanes::Rows Y;
-    alignas (32) VoiceLanes::Rows AmpLevel;
-    alignas (32) VoiceLanes::Rows Exponent;
-    alignas (32) VoiceLanes::Rows G;
-    alignas (32) VoiceLanes::Rows H;
-};
-
-// Shape values and pitch factors of one voice's run; true where a pitch factor may differ from 1.
-// Without modulation depth the vibrato is exactly 0, the shape value is the pulse width itself
-// and no pitch moves: the values of a whole run are written once for the stretch.
-bool StepShapes (const VoiceKernel::Settings& settings, VoiceKernel::State& state, float* shape, float* sawShapes,
-                 double* pitchFactor, bool& constant, int n) noexcept
-{
-    const bool bendsPitch = settings.Waveform == Saw1;
-    double vibratoPhase = *state.VibratoPhase;
-    auto& pulseWidth = *state.PulseWidth;
-    auto& sawShape = *state.SawShape;
-    const bool settled = pulseWidth.Current == pulseWidth.Target && sawShape.Current == sawShape.Target;
-
-    if (settings.ModDepth == 0.0 && settled)
-    {
-        // The phase still moves, unless by nothing (it is never -0, the one value + 0 changes).
-        if (settings.VibratoAdvance != 0.0)
-            for (int k = 0; k < n; ++k)
-                vibratoPhase += settings.VibratoAdvance;
-
-        *state.VibratoPhase = vibratoPhase;
-
-        if (! constant)
-        {
-            std::fill (shape, shape + RunLength, pulseWidth.Current);
-            std::fill (sawShapes, sawShapes + RunLength, sawShape.Current);
-            std::fill (pitchFactor, pitchFactor + RunLength, 1.0);
-            constant = true;
-        }
-
-        return false;
-    }
-
-    constant = false;
-
-    for (int k = 0; k < n; ++k)
-    {
-        vibratoPhase += settings.VibratoAdvance;
-        const float a = pulseWidth.Advance();
-        sawShapes[k] = sawShape.Advance();
-        const double vibrato = settings.ModDepth * std::abs (vibratoPhase - std::floor (vibratoPhase + 0.5));
-        shape[k] = (float) (vibrato + (double) a);
-        pitchFactor[k] = bendsPitch ? 1.0 + 0.1 * vibrato : 1.0;
-    }
-
-    *state.VibratoPhase = vibratoPhase;
-    return bendsPitch;
-}
-
-// Up to a row of voices over one stretch: what stays with them from run to run.
-class Row
-{
-public:
-    Row (const VoiceKernel::Settings* settings, VoiceKernel::State* states, int count, RunData& run) noexcept
-        : Settings (settings), States (states), Count (count), Data (run)
-    {
-        for (int v = 0; v < count; ++v)
-            Begin (v);
-
-        for (int j = 0; j < VoiceLanes::Vectors; ++j)
-        {
-            Amp[j].Load (AmpEnvelopes, j, count);
-            Filter[j].Load (FilterEnvelopes, j, count);
-        }
-
-        Filters.Load (FilterStates, count);
-    }
-
-    ~Row()
-    {
-        for (int j = 0; j < VoiceLanes::Vectors; ++j)
-        {
-            Amp[j].Save (AmpEnvelopes, j, Count);
-            Filter[j].Save (FilterEnvelopes, j, Count);
-        }
-
-        Filters.Save (FilterStates, Count);
-    }
-
-    Row (const Row&) = delete;
-    Row& operator= (const Row&) = delete;
-
-    // Adds the row's voices to output[0 … n − 1], in voice order at every sample.
-    void Render (float* output, int n) noexcept
-    {
-        auto& run = Data;
-        bool bends = false;
-
-        for (int v = 0; v < Count; ++v)
-            bends |= StepShapes (Settings[v], States[v], run.Shape[v], run.SawShape[v], run.PitchFactor[v], ConstantShapes[v], n);
-
-        StepPhases (Chains, ChainCount, bends, n);
-
-        for (int v = 0; v < Count; ++v)
-            SumOscillators (v, run, n);
-
-        if (UsedVectors == 1)
-            RunLanes<1> (n);
-        else
-            RunLanes<VoiceLanes::Vectors> (n);
-
-        for (int k = 0; k < n; ++k)
-            for (int v = 0; v < Count; ++v)
-                output[k] += run.Y[k][v];
-    }
-
-private:
-    void Begin (int v) noexcept
-    {
-        const auto& settings = Settings[v];
-        auto& state = States[v];
-        AmpEnvelopes[v] = state.AmpEnvelope;
-        FilterEnvelopes[v] = state.FilterEnvelope;
-        FilterStates[v] = state.Filter;
-        Cutoffs[v] = { settings.Cutoff,   settings.EnvelopeDepth, settings.CutoffCeiling, settings.FilterRate,
-                       &Recent[v],        state.Filter,           &state.LastCutoff };
-
-        for (int i = 0; i < Oscillators; ++i)
-        {
-            OscillatorOn[v][i] = settings.PhaseIncrement[i] != 0.0;
-
-            if (OscillatorOn[v][i])
-                Chains[ChainCount++] = { &state.Phase[i], settings.PhaseIncrement[i] * settings.PitchBend,
-                                         Data.PitchFactor[v], Data.Phase[v][i] };
-        }
-    }
-
-    // The envelopes, cutoff terms and filters of the voices' run in one pass over the samples, so
-    // that the envelopes' chains overlap the filters' instead of waiting for them. A voice whose
-    // cutoff moved past its last two works out its terms one by one; then the filters run again
-    // from where they were.
-    template <int Vectors>
-    void RunLanes (int n) noexcept
-    {
-        using F = simd::Float;
-        auto& run = Data;
-        EnvelopeLanes amp[Vectors], filter[Vectors];
-        CutoffLanes cutoff[Vectors];
-        F s1[Vectors], s2[Vectors], missed[Vectors];
-
-        for (int j = 0; j < Vectors; ++j)
-        {
-            amp[j] = Amp[j];
-            filter[j] = Filter[j];
-            cutoff[j].Load (Cutoffs, Count, j);
-            s1[j] = Filters.S1[j];
-            s2[j] = Filters.S2[j];
-            missed[j] = F (0.0f);
-        }
-
-        for (int k = 0; k < n; ++k)
-        {
-            for (int j = 0; j < Vectors; ++j)
-            {
-                const F a = amp[j].Advance();
-                const F exponent = cutoff[j].ExponentAt (filter[j].Advance());
-                F g, h;
-                missed[j] = simd::Select (cutoff[j].Pick (exponent, g, h), missed[j], F (1.0f));
-                VoiceLanes::Store (run.AmpLevel[k], j, a);
-                VoiceLanes::Store (run.Exponent[k], j, exponent);
-                VoiceLanes::Store (run.G[k], j, g);
-                VoiceLanes::Store (run.H[k], j, h);
-                const F lowPass = TptLowPassStep (VoiceLanes::Load (run.X[k], j), g, h, Filters.R2[j], s1[j], s2[j]);
-                VoiceLanes::Store (run.Y[k], j, lowPass * a);
-            }
-        }
-
-        float missedLanes[VoiceLanes::Count];
-
-        for (int j = 0; j < Vectors; ++j)
-        {
-            Amp[j] = amp[j];
-            Filter[j] = filter[j];
-            VoiceLanes::Store (missedLanes, j, missed[j]);
-        }
-
-        bool anyMissed = false;
-
-        for (int v = 0; v < Count; ++v)
-        {
-            if (missedLanes[v] != 0.0f)
-                WorkOutOneByOne (Cutoffs[v], run.Exponent, v, run.G, run.H, n);
-            else
-                KeepLastPicked (Cutoffs[v], run.Exponent[n - 1][v]);
-
-            anyMissed |= missedLanes[v] != 0.0f;
-        }
-
-        if (anyMissed)
-        {
-            Filters.Run (run.X, run.G, run.H, run.AmpLevel, run.Y, UsedVectors, n);
-            return;
-        }
-
-        for (int j = 0; j < Vectors; ++j)
-        {
-            Filters.S1[j] = s1[j];
-            Filters.S2[j] = s2[j];
-        }
-    }
-
-    void SumOscillators (int v, RunData& run, int n) noexcept
-    {
-        std::fill (run.Sum, run.Sum + n, 0.0f);
-
-        for (int i = 0; i < Oscillators; ++i)
-        {
-            if (! OscillatorOn[v][i])
-                continue;
-
-            EvaluateWaveforms (Settings[v].Waveform, run.Phase[v][i], run.Shape[v], run.SawShape[v], run.Oscillator, n);
-
-            for (int k = 0; k < n; ++k)
-                run.Sum[k] += run.Oscillator[k];
-        }
-
-        for (int k = 0; k < n; ++k)
-            run.X[k][v] = Settings[v].ChordGain * run.Sum[k];
-    }
-
-    const VoiceKernel::Settings* Settings;
-    VoiceKernel::State* States;
-    int Count;
-    int UsedVectors = (Count + simd::Width - 1) / simd::Width;
-    RunData& Data;
-    bool OscillatorOn[Voices][Oscillators] = {};
-    bool ConstantShapes[Voices] = {};
-    PhaseChain Chains[Voices * Oscillators];
-    int ChainCount = 0;
-    VoiceEnvelope* AmpEnvelopes[Voices] = {};
-    VoiceEnvelope* FilterEnvelopes[Voices] = {};
-    TptLowPass* FilterStates[Voices] = {};
-    EnvelopeLanes Amp[VoiceLanes::Vectors], Filter[VoiceLanes::Vectors];
-    FilterLanes Filters;
-    RecentCutoffs Recent[Voices];
-    CutoffVoice Cutoffs[Voices];
-};
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+#endif
 } // namespace
 
 void VoiceKernel::EvaluateWaveform (int waveform, const double* phase, const float* d, const float* b, float* out,
                                     int n) noexcept
 {
-    for (int start = 0; start < n; start += Run)
-        EvaluateWaveforms (waveform, phase + start, d + start, b + start, out + start, std::min (Run, n - start));
+    for (int start = 0; start < n; start += RunLength)
+        EvaluateWaveforms (waveform, phase + start, d + start, b + start, out + start, std::min (RunLength, n - start));
 }
 
 void VoiceKernel::Render (const Settings& settings, State& state, float* output, int numSamples) noexcept
@@ -287,20 +32,26 @@ void VoiceKernel::Render (const Settings& settings, State& state, float* output,
     RenderTogether (&settings, &state, 1, output, numSamples);
 }
 
-// The voices' serial state is stepped in lanes or in chains side by side, and their filter
-// recursions run in lanes, so the processor overlaps them instead of waiting on one voice's chain.
 void VoiceKernel::RenderTogether (const Settings* settings, State* states, int numVoices, float* output,
                                   int numSamples) noexcept
 {
-    for (int first = 0; first < numVoices; first += MaxTogether)
+#if GORLAN_AVX2_LANES
+    if (HasAvx2)
     {
-        RunData run;
-        std::fill (&run.X[0][0], &run.X[0][0] + Run * Voices, 0.0f);
-        Row row (settings + first, states + first, std::min (MaxTogether, numVoices - first), run);
-
-        for (int start = 0; start < numSamples; start += Run)
-            row.Render (output + start, std::min (Run, numSamples - start));
+        avx2::RenderRows (settings, states, numVoices, output, numSamples);
+        return;
     }
+#endif
+
+    baseline::RenderRows (settings, states, numVoices, output, numSamples);
 }
 
+bool VoiceKernel::HasWideLanes() noexcept
+{
+#if GORLAN_AVX2_LANES
+    return HasAvx2;
+#else
+    return false;
+#endif
+}
 } // namespace gorlan

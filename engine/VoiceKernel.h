@@ -53,6 +53,9 @@ struct VoiceKernel
     static void RenderTogether (const Settings* settings, State* states, int numVoices, float* output,
                                 int numSamples) noexcept;
 
+    // True where RenderTogether runs on the AVX2 build of the lanes, eight voices to a vector.
+    static bool HasWideLanes() noexcept;
+
     // One oscillator's values by the waveform laws at n phases, with shape value d and saw shape b
     // per sample; waveforms past Sine2 play the rounded square.
     static void EvaluateWaveform (int waveform, const double* phase, const float* d, const float* b, float* out,

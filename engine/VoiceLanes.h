@@ -1,20 +1,14 @@
 #pragma once
 
-#include "Spans.h"
+#include "VoiceRow.h"
 #include "simd/Lanes.h"
 
-namespace gorlan
-{
-// The voices a kernel renders together, side by side: voice v in lane v of a row of
-// VoiceLanes::Count floats, held in Vectors vectors of the build's widest lanes.
+GORLAN_LANES_BEGIN
+// A row of voices in this build's lanes: Vectors vectors.
 namespace VoiceLanes
 {
-constexpr int Count = 8;
-constexpr int Vectors = Count / simd::Width;
-static_assert (Count % simd::Width == 0, "a row of voices is whole vectors");
-
-// One row per sample of a run.
-using Rows = float[RunLength][Count];
+constexpr int Vectors = VoicesPerRow / simd::Width;
+static_assert (VoicesPerRow % simd::Width == 0, "a row of voices is whole vectors");
 
 inline simd::Float Load (const float* row, int vector) noexcept { return simd::Load<simd::Float> (row + vector * simd::Width); }
 inline void Store (float* row, int vector, const simd::Float& v) noexcept { simd::Store (row + vector * simd::Width, v); }
@@ -46,4 +40,4 @@ void Scatter (const simd::Float& values, int vector, int voices, Take take) noex
             take (vector * simd::Width + lane, lanes[lane]);
 }
 } // namespace VoiceLanes
-} // namespace gorlan
+GORLAN_LANES_END

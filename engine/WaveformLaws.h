@@ -5,7 +5,8 @@
 // The waveform laws that pick between values already worked out, written once over lanes:
 // F is float for one sample, simd::Float for a vector of them. p is the position in the cycle
 // (0 … 1), d the shape value. Every comparison is false for NaN, in every lane width.
-namespace gorlan::laws
+GORLAN_LANES_BEGIN
+namespace laws
 {
 using simd::Max;
 using simd::Min;
@@ -42,4 +43,5 @@ F RestartingSaw (F p, F b) noexcept
     const F ramp = simd::Divide (p, F (0.6666667f) * b + F (0.3333333f));
     return F (2.0f) * (ramp - simd::Truncate (ramp)) - F (1.0f);
 }
-} // namespace gorlan::laws
+} // namespace laws
+GORLAN_LANES_END

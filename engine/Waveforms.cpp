@@ -9,8 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace gorlan
-{
+GORLAN_LANES_BEGIN
 namespace
 {
 constexpr float TwoPiSingle = 6.2831855f;
@@ -106,4 +105,4 @@ void EvaluateWaveforms (int waveform, const double* phase, const float* shape, c
         default:     RoundedSquare (phase, x, n); break;
     }
 }
-} // namespace gorlan
+GORLAN_LANES_END

@@ -1,20 +1,24 @@
 #pragma once
 
+#include "InstructionSet.h"
+
 // The one place that knows instruction sets. The engine's laws are templates over a lane type:
 // Float (and Wide, its double-precision companion) for whole vectors, float (and double) for the
 // scalar path and for the samples after the last whole vector. Both spellings take the same
 // IEEE operations in the same order, so a law gives the same bits in every lane width.
 //
-// Vectors come from xsimd at the build's baseline instruction set: SSE2 on x86-64, NEON on
-// aarch64. Wider sets live in files of their own, chosen at run time (VectorMathAvx2.cpp). Built with GORLAN_SIMD=0 (or on a processor xsimd does not know) the lanes are plain
-// float and double, one wide.
+// Vectors come from xsimd at the instruction set the file is built for: SSE2 on x86-64 and NEON
+// on aarch64 as the baseline, AVX2 for the second build of the vector code (InstructionSet.h).
+// Built with GORLAN_SIMD=0 (or on a processor xsimd does not know) the lanes are plain float and
+// double, one wide.
 
 
 #if GORLAN_SIMD
  #include <xsimd/xsimd.hpp>
 #endif
 
-namespace gorlan::simd
+GORLAN_LANES_BEGIN
+namespace simd
 {
 // What a lane type is made of: its double-precision companion, how many samples it holds, and
 // how it is read from memory.
@@ -84,7 +88,18 @@ inline Float Divide (const Float& a, const Float& b) noexcept
 inline Float Truncate (const Float& x) noexcept { return xsimd::to_float (xsimd::to_int (x)); }
 
 // Conversions between the precisions, rounding to nearest as a scalar cast does.
- #if XSIMD_WITH_SSE2
+ #if XSIMD_WITH_AVX2
+inline Wide Widen (const Float& x) noexcept
+{
+    const __m256 v = x;
+    return { Double (_mm256_cvtps_pd (_mm256_castps256_ps128 (v))), Double (_mm256_cvtps_pd (_mm256_extractf128_ps (v, 1))) };
+}
+
+inline Float Narrow (const Wide& x) noexcept
+{
+    return Float (_mm256_set_m128 (_mm256_cvtpd_ps (x.High), _mm256_cvtpd_ps (x.Low)));
+}
+ #elif XSIMD_WITH_SSE2
 inline Wide Widen (const Float& x) noexcept
 {
     const __m128 v = x;
@@ -154,4 +169,5 @@ void ForEach (const float* a, const float* b, float* out, int n, Law law) noexce
     for (; k < n; ++k)
         out[k] = law (a[k], b[k]);
 }
-} // namespace gorlan::simd
+} // namespace simd
+GORLAN_LANES_END

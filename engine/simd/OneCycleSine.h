@@ -1,10 +1,13 @@
 #pragma once
 
+#include "InstructionSet.h"
+
 // Sine and cosine of arguments within one cycle or so (|x| ≤ 3π/2: phases reduced by
 // ReduceToOneCycle), written once over any lane type that has + − *, comparisons, and a select
 // found for it: the same polynomial, so the same bits, in every lane width.
 // Within 3e-7 of the exact value.
-namespace gorlan::simd::onecycle
+GORLAN_LANES_BEGIN
+namespace simd::onecycle
 {
 inline float select (bool condition, float whenTrue, float whenFalse) noexcept
 {
@@ -36,4 +39,5 @@ F Cos (F x) noexcept
     const F magnitude = select (x < F (0.0f), F (0.0f) - x, x);
     return Sin ((F (HalfPiHigh) - magnitude) + F (HalfPiLow));
 }
-} // namespace gorlan::simd::onecycle
+} // namespace simd::onecycle
+GORLAN_LANES_END

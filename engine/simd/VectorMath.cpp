@@ -3,11 +3,8 @@
 #include "Lanes.h"
 #include "OneCycleSine.h"
 
-#if GORLAN_SIMD_AVX2
- #include "VectorMathAvx2.h"
-#endif
-
-namespace gorlan::simd
+GORLAN_LANES_BEGIN
+namespace simd
 {
 namespace
 {
@@ -35,22 +32,6 @@ void Map (Function function, const float* x, float* out, int n) noexcept
         out[j] = tail[j - i];
 }
 
-#if GORLAN_SIMD_AVX2
-// Decided once, when the library loads, never on the audio thread. The compiler's check also asks
-// whether the system saves the wide registers.
-const bool HasAvx2 = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
-
-int SinAvx2 (const float* x, float* out, int n) noexcept { return HasAvx2 ? avx2::Sin (x, out, n) : 0; }
-int CosAvx2 (const float* x, float* out, int n) noexcept { return HasAvx2 ? avx2::Cos (x, out, n) : 0; }
-#else
-int SinAvx2 (const float*, float*, int) noexcept { return 0; }
-int CosAvx2 (const float*, float*, int) noexcept { return 0; }
-#endif
-
 // 2π in two parts, the second what a double misses; adding the shift and taking it away
 // again rounds to the nearest whole number.
 constexpr double TwoPiHigh = 6.28318530717958623200;
@@ -70,14 +51,12 @@ F ReduceOne (F x) noexcept
 
 void Sin (const float* x, float* out, int n) noexcept
 {
-    const int done = SinAvx2 (x, out, n);
-    Map ([] (auto v) { return onecycle::Sin (v); }, x + done, out + done, n - done);
+    Map ([] (auto v) { return onecycle::Sin (v); }, x, out, n);
 }
 
 void Cos (const float* x, float* out, int n) noexcept
 {
-    const int done = CosAvx2 (x, out, n);
-    Map ([] (auto v) { return onecycle::Cos (v); }, x + done, out + done, n - done);
+    Map ([] (auto v) { return onecycle::Cos (v); }, x, out, n);
 }
 
 void ReduceToOneCycle (const float* x, float* out, int n) noexcept
@@ -90,4 +69,5 @@ void ReduceToOneCycle (const float* x, float* out, int n) noexcept
     for (; i < n; ++i)
         out[i] = ReduceOne (x[i]);
 }
-} // namespace gorlan::simd
+} // namespace simd
+GORLAN_LANES_END

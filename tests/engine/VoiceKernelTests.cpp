@@ -3,6 +3,7 @@
 #include "PlainLowPass.h"
 #include "PlainWaveforms.h"
 #include "VoiceKernel.h"
+#include "VoiceRow.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P (Waveforms, VoiceKernelAgainstPlainLoop,
 // another: lanes, chains and groups must not mix voices up or change the order of the sum.
 class VoicesTogether : public ::testing::TestWithParam<int>
 {
-protected:
+public:
     struct Voice
     {
         VoiceState Moving;
@@ -189,8 +190,12 @@ protected:
             Settings.PitchBend = 1.0 + 0.01 * index;
             Settings.PhaseIncrement = Moving.Increment;
 
-            Moving.Parameters.PulseWidth.Current = Moving.Parameters.PulseWidth.Target;
-            Moving.Parameters.SawShape.Current = Moving.Parameters.SawShape.Target;
+            // Odd voices' shapes glide; even voices' have settled.
+            if (index % 2 == 0)
+            {
+                Moving.Parameters.PulseWidth.Current = Moving.Parameters.PulseWidth.Target;
+                Moving.Parameters.SawShape.Current = Moving.Parameters.SawShape.Target;
+            }
 
             State.Phase = Moving.Phase;
             State.VibratoPhase = &Moving.VibratoPhase;
@@ -213,44 +218,57 @@ protected:
     }
 };
 
-TEST_P (VoicesTogether, MoveAndSoundExactlyAsAlone)
+using RenderFunction = void (*) (const gorlan::VoiceKernel::Settings*, gorlan::VoiceKernel::State*, int, float*, int);
+
+// The voices' sound over stretches of several lengths, all of them rendered together by render,
+// or one voice at a time by VoiceKernel::Render when render is null.
+std::vector<float> RenderStretches (std::vector<std::unique_ptr<VoicesTogether::Voice>>& voices, RenderFunction render)
 {
-    const int count = GetParam();
-    auto alone = MakeVoices (count), together = MakeVoices (count);
-    const int stretches[] = { 700, 1, 64, 129, 3000 };
-    std::vector<float> expected, actual;
+    const int stretches[] = { 700, 1, 64, 129, 3000, 40000 };
+    std::vector<float> sound;
 
     for (const int n : stretches)
     {
-        std::vector<float> one ((size_t) n, 0.0f), all ((size_t) n, 0.0f);
+        std::vector<float> out ((size_t) n, 0.0f);
 
-        for (auto& voice : alone)
-            gorlan::VoiceKernel::Render (voice->Settings, voice->State, one.data(), n);
-
-        std::vector<gorlan::VoiceKernel::Settings> settings;
-        std::vector<gorlan::VoiceKernel::State> states;
-        for (auto& voice : together)
+        if (render == nullptr)
         {
-            settings.push_back (voice->Settings);
-            states.push_back (voice->State);
+            for (auto& voice : voices)
+                gorlan::VoiceKernel::Render (voice->Settings, voice->State, out.data(), n);
+        }
+        else
+        {
+            std::vector<gorlan::VoiceKernel::Settings> settings;
+            std::vector<gorlan::VoiceKernel::State> states;
+            for (auto& voice : voices)
+            {
+                settings.push_back (voice->Settings);
+                states.push_back (voice->State);
+            }
+
+            render (settings.data(), states.data(), (int) voices.size(), out.data(), n);
+
+            for (size_t v = 0; v < voices.size(); ++v)
+                voices[v]->State.LastCutoff = states[v].LastCutoff;
         }
 
-        gorlan::VoiceKernel::RenderTogether (settings.data(), states.data(), count, all.data(), n);
-
-        for (int v = 0; v < count; ++v)
-            together[(size_t) v]->State.LastCutoff = states[(size_t) v].LastCutoff;
-
-        expected.insert (expected.end(), one.begin(), one.end());
-        actual.insert (actual.end(), all.begin(), all.end());
+        sound.insert (sound.end(), out.begin(), out.end());
     }
 
-    for (int v = 0; v < count; ++v)
+    return sound;
+}
+
+void ExpectSameVoices (const std::vector<std::unique_ptr<VoicesTogether::Voice>>& expected,
+                       const std::vector<std::unique_ptr<VoicesTogether::Voice>>& actual)
+{
+    for (size_t v = 0; v < expected.size(); ++v)
     {
-        const auto& a = *alone[(size_t) v];
-        const auto& b = *together[(size_t) v];
+        const auto& a = *expected[v];
+        const auto& b = *actual[v];
         SCOPED_TRACE (v);
         EXPECT_EQ (0, std::memcmp (a.Moving.Phase, b.Moving.Phase, sizeof (a.Moving.Phase)));
         EXPECT_EQ (a.Moving.VibratoPhase, b.Moving.VibratoPhase);
+        EXPECT_EQ (a.Moving.Parameters.PulseWidth.Current, b.Moving.Parameters.PulseWidth.Current);
         EXPECT_EQ (a.Moving.Amp.Level, b.Moving.Amp.Level);
         EXPECT_EQ (a.Moving.Amp.Stage, b.Moving.Amp.Stage);
         EXPECT_EQ (a.Moving.Amp.Active, b.Moving.Amp.Active);
@@ -264,9 +282,38 @@ TEST_P (VoicesTogether, MoveAndSoundExactlyAsAlone)
         EXPECT_EQ (s1a, s1b);
         EXPECT_EQ (s2a, s2b);
     }
+}
 
+void ExpectSameSound (const std::vector<float>& expected, const std::vector<float>& actual)
+{
     ASSERT_EQ (expected.size(), actual.size());
     EXPECT_EQ (0, std::memcmp (expected.data(), actual.data(), expected.size() * sizeof (float)));
+}
+
+TEST_P (VoicesTogether, MoveAndSoundExactlyAsAlone)
+{
+    auto alone = MakeVoices (GetParam()), together = MakeVoices (GetParam());
+    const auto expected = RenderStretches (alone, nullptr);
+    const auto actual = RenderStretches (together, gorlan::VoiceKernel::RenderTogether);
+    ExpectSameVoices (alone, together);
+    ExpectSameSound (expected, actual);
+}
+
+// The AVX2 build of the lanes, eight voices to a vector, against the baseline build's four.
+TEST_P (VoicesTogether, MoveAndSoundInWideLanesExactlyAsInBaselineLanes)
+{
+#if GORLAN_AVX2_LANES
+    if (! gorlan::VoiceKernel::HasWideLanes())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    auto baseline = MakeVoices (GetParam()), wide = MakeVoices (GetParam());
+    const auto expected = RenderStretches (baseline, gorlan::baseline::RenderRows);
+    const auto actual = RenderStretches (wide, gorlan::avx2::RenderRows);
+    ExpectSameVoices (baseline, wide);
+    ExpectSameSound (expected, actual);
+#else
+    GTEST_SKIP() << "built without AVX2 lanes";
+#endif
 }
 
 // Fewer than a vector, part of a second vector, a full row, and more than one row.
