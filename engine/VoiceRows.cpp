@@ -87,8 +87,14 @@ public:
             RunLanes<VoiceLanes::Vectors> (n);
 
         for (int k = 0; k < n; ++k)
+        {
+            float sum = output[k];
+
             for (int v = 0; v < Count; ++v)
-                output[k] += run.Y[k][v];
+                sum += run.Y[k][v];
+
+            output[k] = sum;
+        }
     }
 
 private:

@@ -28,7 +28,7 @@ float SteepSaw (float p, float b) noexcept
 void SawOne (const float* p, const float* sawShape, float* x, int n) noexcept
 {
     // No steep sample in the run: the restarting ramp alone, in whole vectors.
-    if (std::all_of (sawShape, sawShape + n, [] (float b) { return b <= 1.0f; }))
+    if (simd::AllAtMost (sawShape, n, 1.0f))
     {
         simd::ForEach (p, sawShape, x, n, [] (auto a, auto b) { return laws::RestartingSaw (a, b); });
         return;

@@ -156,6 +156,21 @@ F Min (F a, F b) noexcept { return Select (b < a, b, a); }
 template <typename F>
 F Max (F a, F b) noexcept { return Select (a < b, b, a); }
 
+// Whether every one of n values is at most limit; NaN is not.
+inline bool AllAtMost (const float* x, int n, float limit) noexcept
+{
+    int k = 0;
+    bool all = true;
+
+    for (; k + Width <= n; k += Width)
+        all = all && AllOf (Load<Float> (x + k) <= Float (limit));
+
+    for (; k < n; ++k)
+        all = all && x[k] <= limit;
+
+    return all;
+}
+
 // law(a, b) over n samples: whole vectors first, then the rest one at a time. Both go through
 // the same law, so the result does not depend on where a sample falls.
 template <typename Law>
