@@ -4,6 +4,7 @@
 #include "Spans.h"
 #include "Waveform.h"
 #include "WaveformLaws.h"
+#include "simd/OneCycleSine.h"
 #include "simd/VectorMath.h"
 
 #include <algorithm>
@@ -38,32 +39,45 @@ void SawOne (const float* p, const float* sawShape, float* x, int n) noexcept
         x[k] = sawShape[k] > 1.0f ? SteepSaw (p[k], sawShape[k]) : laws::RestartingSaw (p[k], sawShape[k]);
 }
 
-void SinOfAnyArgument (float* values, int n) noexcept
+// step(F, k) for the lanes at k, whole vectors first, then the rest one at a time.
+template <typename Step>
+void InLanes (int n, Step step) noexcept
 {
-    simd::ReduceToOneCycle (values, values, n);
-    simd::Sin (values, values, n);
+    int k = 0;
+
+    for (; k + simd::Width <= n; k += simd::Width)
+        step (simd::Float(), k);
+
+    for (; k < n; ++k)
+        step (0.0f, k);
 }
 
-// sin(φ + 2π·E·m), with m the sine of φ or the cosine of 2φ.
-void SelfModulatedSine (const double* phase, const float* shape, bool doubledCosine, float* x, int n) noexcept
+// sin(φ + 2π·E·m), with m the sine of φ or the cosine of 2φ, the phase kept in double precision
+// until the sum. Pass by pass over the run: each pass's chains are short enough to overlap.
+template <bool DoubledCosine>
+void SelfModulatedSine (const double* phase, const float* shape, float* x, int n) noexcept
 {
-    for (int k = 0; k < n; ++k)
-        x[k] = doubledCosine ? (float) (2.0 * phase[k]) : (float) phase[k];
+    InLanes (n, [&] (auto lanes, int k)
+    {
+        using F = decltype (lanes);
+        using W = simd::WideOf<F>;
+        const W wide = simd::LoadWide<F> (phase + k);
+        simd::Store (x + k, simd::onecycle::Reduce (simd::Narrow (DoubledCosine ? W (2.0) * wide : wide)));
+    });
 
-    simd::ReduceToOneCycle (x, x, n);
-
-    if (doubledCosine)
+    if (DoubledCosine)
         simd::Cos (x, x, n);
     else
         simd::Sin (x, x, n);
 
-    for (int k = 0; k < n; ++k)
+    InLanes (n, [&] (auto lanes, int k)
     {
-        const float offset = (shape[k] - 0.5f) * x[k] * TwoPiSingle;
-        x[k] = (float) (phase[k] + (double) offset);
-    }
+        using F = decltype (lanes);
+        const F offset = (simd::Load<F> (shape + k) - F (0.5f)) * simd::Load<F> (x + k) * F (TwoPiSingle);
+        simd::Store (x + k, simd::onecycle::Reduce (simd::Narrow (simd::LoadWide<F> (phase + k) + simd::Widen (offset))));
+    });
 
-    SinOfAnyArgument (x, n);
+    simd::Sin (x, x, n);
 }
 
 // libm as well, for the same reason as the steep saw.
@@ -100,8 +114,8 @@ void EvaluateWaveforms (int waveform, const double* phase, const float* shape, c
         case Saw2:   AtCyclePositions (phase, shape, x, n, [] (auto p, auto d) { return laws::SawTwo (p, d); }); break;
         case Square: AtCyclePositions (phase, shape, x, n, [] (auto p, auto d) { return laws::Square (p, d); }); break;
         case Tri:    AtCyclePositions (phase, shape, x, n, [] (auto p, auto d) { return laws::Triangle (p, d); }); break;
-        case Sine1:  SelfModulatedSine (phase, shape, false, x, n); break;
-        case Sine2:  SelfModulatedSine (phase, shape, true, x, n); break;
+        case Sine1:  SelfModulatedSine<false> (phase, shape, x, n); break;
+        case Sine2:  SelfModulatedSine<true> (phase, shape, x, n); break;
         default:     RoundedSquare (phase, x, n); break;
     }
 }

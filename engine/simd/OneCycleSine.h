@@ -1,17 +1,35 @@
 #pragma once
 
-#include "InstructionSet.h"
+#include "Lanes.h"
 
-// Sine and cosine of arguments within one cycle or so (|x| ≤ 3π/2: phases reduced by
-// ReduceToOneCycle), written once over any lane type that has + − *, comparisons, and a select
-// found for it: the same polynomial, so the same bits, in every lane width.
-// Within 3e-7 of the exact value.
+// Sine and cosine of arguments within one cycle or so (|x| ≤ 3π/2: phases reduced by Reduce),
+// written once over any lane type that has + − *, comparisons, and a select found for it: the
+// same polynomial, so the same bits, in every lane width. Within 3e-7 of the exact value.
 GORLAN_LANES_BEGIN
 namespace simd::onecycle
 {
 inline float select (bool condition, float whenTrue, float whenFalse) noexcept
 {
     return condition ? whenTrue : whenFalse;
+}
+
+// 2π in two parts, the second what a double misses; adding the shift and taking it away
+// again rounds to the nearest whole number.
+constexpr double TwoPiHigh = 6.28318530717958623200;
+constexpr double TwoPiLow = 2.44929359829470635445e-16;
+constexpr double InverseTwoPi = 0.15915494309189533577;
+constexpr double RoundingShift = 6755399441055744.0;
+
+// x − k·2π for the nearest whole k, worked out in double: oscillator phases grow without bound,
+// and the sines are accurate only over a few cycles. At most π in magnitude and within 1e-8 of
+// the exact remainder for |x| < 2^26.
+template <typename F>
+F Reduce (F x) noexcept
+{
+    using W = WideOf<F>;
+    const W v = Widen (x);
+    const W k = (v * W (InverseTwoPi) + W (RoundingShift)) - W (RoundingShift);
+    return Narrow ((v - k * W (TwoPiHigh)) - k * W (TwoPiLow));
 }
 
 // π and π/2 in two parts, the second what a float misses.

@@ -11,10 +11,5 @@ namespace simd
 {
 void Sin (const float* x, float* out, int n) noexcept;
 void Cos (const float* x, float* out, int n) noexcept;
-
-// x − k·2π for the nearest whole k, worked out in double: oscillator phases grow without bound,
-// and the sines are accurate only over a few cycles. The result is at most π in magnitude and
-// within 1e-8 of the exact remainder for |x| < 2^26.
-void ReduceToOneCycle (const float* x, float* out, int n) noexcept;
 } // namespace simd
 GORLAN_LANES_END

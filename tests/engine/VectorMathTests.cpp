@@ -1,4 +1,5 @@
 // The vector sines against libm over the arguments the voices hand them.
+#include "simd/OneCycleSine.h"
 #include "simd/VectorMath.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,9 @@ TEST_P (VectorMathAgainstLibm, StaysWithinItsBoundOverTheRangeTheVoiceUses)
 
 void SinOfAnyArgument (const float* x, float* y, int n)
 {
-    gorlan::simd::ReduceToOneCycle (x, y, n);
+    for (int i = 0; i < n; ++i)
+        y[i] = gorlan::simd::onecycle::Reduce (x[i]);
+
     gorlan::simd::Sin (y, y, n);
 }
 
