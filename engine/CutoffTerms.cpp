@@ -1,21 +1,17 @@
 #include "CutoffTerms.h"
 
+#include "CutoffLaws.h"
+
+#include <cmath>
+
 namespace gorlan
 {
-void WorkOutOneByOne (const CutoffVoice& voice, const Rows& exponent, int v, Rows& g, Rows& h, int n) noexcept
+CutoffTerms CutoffTermsOf (float exponent, float ceiling, double filterRate, float r2) noexcept
 {
-    for (int k = 0; k < n; ++k)
-    {
-        const auto& terms = voice.Recent->For (exponent[k][v], voice.Ceiling, voice.FilterRate, *voice.Filter);
-        g[k][v] = terms.G;
-        h[k][v] = terms.H;
-        *voice.LastCutoff = terms.Cutoff;
-    }
-}
-
-void KeepLastPicked (const CutoffVoice& voice, float lastExponent) noexcept
-{
-    const auto& terms = voice.Recent->Terms;
-    *voice.LastCutoff = lastExponent == terms[0].Exponent ? terms[0].Cutoff : terms[1].Cutoff;
+    CutoffTerms terms;
+    terms.Cutoff = cutoff::HeldBelow (std::exp (exponent), ceiling);
+    terms.G = (float) std::tan (cutoff::TangentArgument (terms.Cutoff, filterRate));
+    terms.H = cutoff::FilterGain (terms.G, r2);
+    return terms;
 }
 } // namespace gorlan

@@ -24,9 +24,6 @@ public:
     void SetResonance (float resonance) noexcept { R2 = (float) (1.0 / resonance); }
     void Reset() noexcept { S1 = S2 = 0; }
 
-    // h of the state update for a given g, as the JUCE filter forms it.
-    float GainFor (float g) const noexcept { return (float) (1.0 / (1.0 + R2 * g + g * g)); }
-
     float Process (float input, float g, float h) noexcept { return TptLowPassStep (input, g, h, R2, S1, S2); }
 
     // For running several filters side by side in vector lanes.

@@ -17,7 +17,7 @@ constexpr int Oscillators = VoiceKernel::NumOscillators;
 constexpr int Voices = VoicesPerRow;
 
 // A run's per-sample values: shapes and phases voice by voice, for the waveforms; the filters'
-// inputs X, outputs Y (times the amplitude) and what made them in rows, one voice to a lane.
+// inputs X and outputs Y (times the amplitude) in rows, one voice to a lane.
 struct RunData
 {
     double Phase[Voices][Oscillators][Run];
@@ -28,10 +28,6 @@ struct RunData
     float Oscillator[Run];
     alignas (32) Rows X;
     alignas (32) Rows Y;
-    alignas (32) Rows AmpLevel;
-    alignas (32) Rows Exponent;
-    alignas (32) Rows G;
-    alignas (32) Rows H;
 };
 
 // Up to a row of voices over one stretch: what stays with them from run to run.
@@ -48,6 +44,7 @@ public:
         {
             Amp[j].Load (AmpEnvelopes, j, count);
             Filter[j].Load (FilterEnvelopes, j, count);
+            Cutoff[j].Load (CutoffVoices, count, j);
         }
 
         Filters.Load (FilterStates, count);
@@ -105,8 +102,8 @@ private:
         AmpEnvelopes[v] = state.AmpEnvelope;
         FilterEnvelopes[v] = state.FilterEnvelope;
         FilterStates[v] = state.Filter;
-        Cutoffs[v] = { settings.Cutoff,   settings.EnvelopeDepth, settings.CutoffCeiling, settings.FilterRate,
-                       &Recent[v],        state.Filter,           &state.LastCutoff };
+        CutoffVoices[v] = { settings.Cutoff, settings.EnvelopeDepth, settings.CutoffCeiling, state.Filter->GetR2(),
+                            settings.FilterRate };
 
         for (int i = 0; i < Oscillators; ++i)
         {
@@ -119,26 +116,21 @@ private:
     }
 
     // The envelopes, cutoff terms and filters of the voices' run in one pass over the samples, so
-    // that the envelopes' chains overlap the filters' instead of waiting for them. A voice whose
-    // cutoff moved past its last two works out its terms one by one; then the filters run again
-    // from where they were.
+    // that the envelopes' chains and the terms overlap the filters' instead of waiting for them.
     template <int Vectors>
     void RunLanes (int n) noexcept
     {
         using F = simd::Float;
         auto& run = Data;
         EnvelopeLanes amp[Vectors], filter[Vectors];
-        CutoffLanes cutoff[Vectors];
-        F s1[Vectors], s2[Vectors], missed[Vectors];
+        F s1[Vectors], s2[Vectors], exponent[Vectors];
 
         for (int j = 0; j < Vectors; ++j)
         {
             amp[j] = Amp[j];
             filter[j] = Filter[j];
-            cutoff[j].Load (Cutoffs, Count, j);
             s1[j] = Filters.S1[j];
             s2[j] = Filters.S2[j];
-            missed[j] = F (0.0f);
         }
 
         for (int k = 0; k < n; ++k)
@@ -146,49 +138,22 @@ private:
             for (int j = 0; j < Vectors; ++j)
             {
                 const F a = amp[j].Advance();
-                const F exponent = cutoff[j].ExponentAt (filter[j].Advance());
                 F g, h;
-                missed[j] = simd::Select (cutoff[j].Pick (exponent, g, h), missed[j], F (1.0f));
-                VoiceLanes::Store (run.AmpLevel[k], j, a);
-                VoiceLanes::Store (run.Exponent[k], j, exponent);
-                VoiceLanes::Store (run.G[k], j, g);
-                VoiceLanes::Store (run.H[k], j, h);
+                exponent[j] = Cutoff[j].ExponentAt (filter[j].Advance());
+                Cutoff[j].TermsAt (exponent[j], g, h);
                 const F lowPass = TptLowPassStep (VoiceLanes::Load (run.X[k], j), g, h, Filters.R2[j], s1[j], s2[j]);
                 VoiceLanes::Store (run.Y[k], j, lowPass * a);
             }
         }
 
-        float missedLanes[VoicesPerRow];
-
         for (int j = 0; j < Vectors; ++j)
         {
             Amp[j] = amp[j];
             Filter[j] = filter[j];
-            VoiceLanes::Store (missedLanes, j, missed[j]);
-        }
-
-        bool anyMissed = false;
-
-        for (int v = 0; v < Count; ++v)
-        {
-            if (missedLanes[v] != 0.0f)
-                WorkOutOneByOne (Cutoffs[v], run.Exponent, v, run.G, run.H, n);
-            else
-                KeepLastPicked (Cutoffs[v], run.Exponent[n - 1][v]);
-
-            anyMissed |= missedLanes[v] != 0.0f;
-        }
-
-        if (anyMissed)
-        {
-            Filters.Run (run.X, run.G, run.H, run.AmpLevel, run.Y, UsedVectors, n);
-            return;
-        }
-
-        for (int j = 0; j < Vectors; ++j)
-        {
             Filters.S1[j] = s1[j];
             Filters.S2[j] = s2[j];
+            VoiceLanes::Scatter (Cutoff[j].CutoffFor (exponent[j]), j, Count,
+                                 [this] (int v, float c) { States[v].LastCutoff = c; });
         }
     }
 
@@ -223,10 +188,10 @@ private:
     VoiceEnvelope* AmpEnvelopes[Voices] = {};
     VoiceEnvelope* FilterEnvelopes[Voices] = {};
     TptLowPass* FilterStates[Voices] = {};
+    CutoffVoice CutoffVoices[Voices];
     EnvelopeLanes Amp[VoiceLanes::Vectors], Filter[VoiceLanes::Vectors];
+    CutoffLanes Cutoff[VoiceLanes::Vectors];
     FilterLanes Filters;
-    RecentCutoffs Recent[Voices];
-    CutoffVoice Cutoffs[Voices];
 };
 } // namespace
 

@@ -66,6 +66,12 @@ struct Lane<Float>
 
 inline void Store (float* target, const Float& v) noexcept { v.store_unaligned (target); }
 
+inline void StoreWide (double* target, const Wide& v) noexcept
+{
+    v.Low.store_unaligned (target);
+    v.High.store_unaligned (target + Double::size);
+}
+
 inline Float Select (const xsimd::batch_bool<float>& condition, const Float& whenTrue, const Float& whenFalse) noexcept
 {
     return xsimd::select (condition, whenTrue, whenFalse);
@@ -83,6 +89,8 @@ inline Float Divide (const Float& a, const Float& b) noexcept
     return a / b;
  #endif
 }
+
+inline Wide Divide (const Wide& a, const Wide& b) noexcept { return { a.Low / b.Low, a.High / b.High }; }
 
 // Toward zero; exact for |x| < 2^31.
 inline Float Truncate (const Float& x) noexcept { return xsimd::to_float (xsimd::to_int (x)); }
@@ -144,6 +152,7 @@ inline void Store (float* target, float v) noexcept     { *target = v; }
 inline float Select (bool condition, float whenTrue, float whenFalse) noexcept { return condition ? whenTrue : whenFalse; }
 inline bool AllOf (bool condition) noexcept             { return condition; }
 inline float Divide (float a, float b) noexcept         { return a / b; }
+inline double Divide (double a, double b) noexcept      { return a / b; }
 inline float Truncate (float x) noexcept                { return (float) (int) x; }
 inline double Widen (float x) noexcept                  { return (double) x; }
 inline float Narrow (double x) noexcept                 { return (float) x; }

@@ -1,5 +1,6 @@
 // The voice's own filter update against JUCE's StateVariableTPTFilter.
 #include "TestSupport.h"
+#include "CutoffLaws.h"
 #include "TptLowPass.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -45,7 +46,7 @@ TEST_P (TptLowPassAgainstJuce, MatchesStateVariableTptFilterWithEveryCutoffChang
 
         reference.setCutoffFrequency (cutoff);
         const float expected = reference.processSample (0, x);
-        differing += expected != filter.Process (x, g, filter.GainFor (g)) ? 1 : 0;
+        differing += expected != filter.Process (x, g, gorlan::cutoff::FilterGain (g, filter.GetR2())) ? 1 : 0;
     }
 
     EXPECT_EQ (differing, 0);
