@@ -61,7 +61,8 @@ public:
         g = simd::Select (isFirst, FirstG, SecondG);
         h = simd::Select (isFirst, FirstH, SecondH);
 
-        if (! simd::AllOf (known))
+        // Rare within a run: the registers are saved around the call only on this path.
+        if (__builtin_expect (! simd::AllOf (known), 0))
             Replace (exponent, ! known, g, h);
     }
 

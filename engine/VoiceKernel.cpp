@@ -1,6 +1,6 @@
 #include "VoiceKernel.h"
 
-#include "VoiceRow.h"
+#include "VoiceRows.h"
 #include "Waveforms.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "VoiceRow.h"
+#include "Spans.h"
+#include "VoiceRows.h"
 #include "simd/Lanes.h"
 
 GORLAN_LANES_BEGIN
@@ -12,6 +13,17 @@ static_assert (VoicesPerRow % simd::Width == 0, "a row of voices is whole vector
 
 inline simd::Float Load (const float* row, int vector) noexcept { return simd::Load<simd::Float> (row + vector * simd::Width); }
 inline void Store (float* row, int vector, const simd::Float& v) noexcept { simd::Store (row + vector * simd::Width, v); }
+
+// The values at sample k of a vector of voices whose runs lie one after another.
+inline simd::Float AtSample (const float (&runs)[VoicesPerRow][RunLength], int k, int vector) noexcept
+{
+    float lanes[simd::Width];
+
+    for (int lane = 0; lane < simd::Width; ++lane)
+        lanes[lane] = runs[vector * simd::Width + lane][k];
+
+    return simd::Load<simd::Float> (lanes);
+}
 
 // A vector of per-voice values, lane by lane; lanes past the last voice read value(-1).
 template <typename Value>

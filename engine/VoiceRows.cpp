@@ -1,4 +1,4 @@
-#include "VoiceRow.h"
+#include "VoiceRows.h"
 
 #include "CutoffLanes.h"
 #include "EnvelopeLanes.h"
@@ -16,18 +16,16 @@ constexpr int Run = RunLength;
 constexpr int Oscillators = VoiceKernel::NumOscillators;
 constexpr int Voices = VoicesPerRow;
 
-// A run's per-sample values: shapes and phases voice by voice, for the waveforms; the filters'
-// inputs X and outputs Y (times the amplitude) in rows, one voice to a lane.
+// A run's per-sample values voice by voice: shapes and phases for the waveforms, and each voice's
+// oscillators summed.
 struct RunData
 {
     double Phase[Voices][Oscillators][Run];
     float Shape[Voices][Run];
     float SawShape[Voices][Run];
     double PitchFactor[Voices][Run];
-    float Sum[Run];
+    float Sum[Voices][Run];
     float Oscillator[Run];
-    alignas (32) Rows X;
-    alignas (32) Rows Y;
 };
 
 // Up to a row of voices over one stretch: what stays with them from run to run.
@@ -45,7 +43,11 @@ public:
             Amp[j].Load (AmpEnvelopes, j, count);
             Filter[j].Load (FilterEnvelopes, j, count);
             Cutoff[j].Load (CutoffVoices, count, j);
+            ChordGain[j] = VoiceLanes::Gather (j, count, [settings] (int v) { return v < 0 ? 0.0f : settings[v].ChordGain; });
         }
+
+        for (int v = count; v < Voices; ++v)
+            std::fill (run.Sum[v], run.Sum[v] + Run, 0.0f);
 
         Filters.Load (FilterStates, count);
     }
@@ -79,19 +81,9 @@ public:
             SumOscillators (v, run, n);
 
         if (UsedVectors == 1)
-            RunLanes<1> (n);
+            RunLanes<1> (output, n);
         else
-            RunLanes<VoiceLanes::Vectors> (n);
-
-        for (int k = 0; k < n; ++k)
-        {
-            float sum = output[k];
-
-            for (int v = 0; v < Count; ++v)
-                sum += run.Y[k][v];
-
-            output[k] = sum;
-        }
+            RunLanes<VoiceLanes::Vectors> (output, n);
     }
 
 private:
@@ -115,10 +107,10 @@ private:
         }
     }
 
-    // The envelopes, cutoff terms and filters of the voices' run in one pass over the samples, so
-    // that the envelopes' chains and the terms overlap the filters' instead of waiting for them.
+    // The envelopes, cutoff terms, filters and the sum into output of the voices' run in one pass
+    // over the samples, so that all of it overlaps the filters' chains instead of waiting for them.
     template <int Vectors>
-    void RunLanes (int n) noexcept
+    void RunLanes (float* output, int n) noexcept
     {
         using F = simd::Float;
         auto& run = Data;
@@ -135,15 +127,25 @@ private:
 
         for (int k = 0; k < n; ++k)
         {
+            float y[VoicesPerRow];
+
             for (int j = 0; j < Vectors; ++j)
             {
                 const F a = amp[j].Advance();
                 F g, h;
                 exponent[j] = Cutoff[j].ExponentAt (filter[j].Advance());
                 Cutoff[j].TermsAt (exponent[j], g, h);
-                const F lowPass = TptLowPassStep (VoiceLanes::Load (run.X[k], j), g, h, Filters.R2[j], s1[j], s2[j]);
-                VoiceLanes::Store (run.Y[k], j, lowPass * a);
+                const F x = ChordGain[j] * VoiceLanes::AtSample (run.Sum, k, j);
+                const F lowPass = TptLowPassStep (x, g, h, Filters.R2[j], s1[j], s2[j]);
+                VoiceLanes::Store (y, j, lowPass * a);
             }
+
+            float sum = output[k];
+
+            for (int v = 0; v < Count; ++v)
+                sum += y[v];
+
+            output[k] = sum;
         }
 
         for (int j = 0; j < Vectors; ++j)
@@ -159,7 +161,8 @@ private:
 
     void SumOscillators (int v, RunData& run, int n) noexcept
     {
-        std::fill (run.Sum, run.Sum + n, 0.0f);
+        float* sum = run.Sum[v];
+        std::fill (sum, sum + n, 0.0f);
 
         for (int i = 0; i < Oscillators; ++i)
         {
@@ -169,11 +172,8 @@ private:
             EvaluateWaveforms (Settings[v].Waveform, run.Phase[v][i], run.Shape[v], run.SawShape[v], run.Oscillator, n);
 
             for (int k = 0; k < n; ++k)
-                run.Sum[k] += run.Oscillator[k];
+                sum[k] += run.Oscillator[k];
         }
-
-        for (int k = 0; k < n; ++k)
-            run.X[k][v] = Settings[v].ChordGain * run.Sum[k];
     }
 
     const VoiceKernel::Settings* Settings;
@@ -191,6 +191,7 @@ private:
     CutoffVoice CutoffVoices[Voices];
     EnvelopeLanes Amp[VoiceLanes::Vectors], Filter[VoiceLanes::Vectors];
     CutoffLanes Cutoff[VoiceLanes::Vectors];
+    simd::Float ChordGain[VoiceLanes::Vectors];
     FilterLanes Filters;
 };
 } // namespace
@@ -203,7 +204,6 @@ void RenderRows (const VoiceKernel::Settings* settings, VoiceKernel::State* stat
     for (int first = 0; first < numVoices; first += VoicesPerRow)
     {
         RunData run;
-        std::fill (&run.X[0][0], &run.X[0][0] + Run * Voices, 0.0f);
         Row row (settings + first, states + first, std::min (VoicesPerRow, numVoices - first), run);
 
         for (int start = 0; start < numSamples; start += Run)

@@ -2,6 +2,7 @@
 
 #include "Lanes.h"
 
+#include <cstdint>
 #include <limits>
 
 #if GORLAN_SIMD_VECTORS
@@ -19,10 +20,11 @@ struct LibraryLanes
 {
     using Mask = xsimd::batch_bool<float>;
 
+    // For |x| ≤ 80; elsewhere unmatched.
     static Float Exp (const Float& x, Mask& matched) noexcept
     {
         const Wide wide = Widen (x);
-        return RoundedWhereClear ({ xsimd::exp (wide.Low), xsimd::exp (wide.High) }, matched);
+        return RoundedWhereClear ({ ExpOfModerate (wide.Low), ExpOfModerate (wide.High) }, matched);
     }
 
     // For 0 ≤ x ≤ π/2, the filter's range; elsewhere unmatched.
@@ -32,6 +34,27 @@ struct LibraryLanes
     }
 
 private:
+    // e^x = 2^k · e^r with k the whole number nearest x / ln 2 and |r| ≤ ln 2 / 2, where the Taylor
+    // series below misses by less than 1e-17. ln 2's high part has trailing zeros, so k times it
+    // is exact; 2^k is built in the exponent bits from k, which the rounding shift leaves in the
+    // low bits of its sum.
+    static Double ExpOfModerate (const Double& x) noexcept
+    {
+        using Bits = xsimd::batch<std::uint64_t, Double::arch_type>;
+        constexpr double Ln2High = 6.93147180369123816490e-01, Ln2Low = 1.90821492927058770002e-10;
+        constexpr double RoundingShift = 6755399441055744.0;
+        const auto inRange = xsimd::abs (x) <= Double (80.0);
+        const Double moderate = xsimd::select (inRange, x, Double (0.0));
+        const Double shifted = moderate * Double (1.4426950408889634) + Double (RoundingShift);
+        const Double k = shifted - Double (RoundingShift);
+        const Double r = (moderate - k * Double (Ln2High)) - k * Double (Ln2Low);
+        const Double power = xsimd::bitwise_cast<Double> ((xsimd::bitwise_cast<Bits> (shifted) + Bits (1023)) << 52);
+        const Double value = Series (r, { 1.0, 1.0, 1.0 / 2, 1.0 / 6, 1.0 / 24, 1.0 / 120, 1.0 / 720, 1.0 / 5040,
+                                          1.0 / 40320, 1.0 / 362880, 1.0 / 3628800, 1.0 / 39916800,
+                                          1.0 / 479001600, 1.0 / 6227020800 }) * power;
+        return xsimd::select (inRange, value, Double (std::numeric_limits<double>::quiet_NaN()));
+    }
+
     // tan x = sin y / cos y, or cos y / sin y with y = π/2 − x above π/4, so that |y| ≤ π/4, where
     // the Taylor series below miss by less than 1e-17. π/2 − x is exact in its high part.
     static Double TanOfQuarterTurn (const Double& x) noexcept
@@ -49,12 +72,13 @@ private:
         return xsimd::select (inRange, tangent, Double (std::numeric_limits<double>::quiet_NaN()));
     }
 
-    // c0 + c1·z + … + c8·z^8, by Horner's rule.
-    static Double Series (const Double& z, const double (&c)[9]) noexcept
+    // c0 + c1·z + c2·z² + …, by Horner's rule.
+    template <int N>
+    static Double Series (const Double& z, const double (&c)[N]) noexcept
     {
-        Double sum (c[8]);
+        Double sum (c[N - 1]);
 
-        for (int i = 7; i >= 0; --i)
+        for (int i = N - 2; i >= 0; --i)
             sum = sum * z + Double (c[i]);
 
         return sum;

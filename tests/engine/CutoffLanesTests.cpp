@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -65,6 +66,16 @@ TEST (LibraryLanes, ExpMatchesExpfWhereItSaysSo)
 
     EXPECT_EQ (wrong, 0u);
     EXPECT_GT ((double) matchedCount, 0.9 * (double) exponents.size());
+
+    // Past the lanes' range, and what no lane can take, goes to the library.
+    const float beyond[] = { 100.0f, -100.0f, std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    for (const float x : beyond)
+    {
+        gorlan::simd::LibraryLanes::Mask matched;
+        gorlan::simd::LibraryLanes::Exp (Float (x), matched);
+        EXPECT_FALSE (gorlan::simd::AllOf (matched)) << x;
+    }
 }
 
 // The tangents of every cutoff from 1 Hz to half the rate, and of arguments past π/2, which the

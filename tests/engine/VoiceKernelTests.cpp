@@ -3,7 +3,7 @@
 #include "PlainLowPass.h"
 #include "PlainWaveforms.h"
 #include "VoiceKernel.h"
-#include "VoiceRow.h"
+#include "VoiceRows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Spans.h"
 #include "VoiceKernel.h"
 #include "simd/InstructionSet.h"
 
@@ -8,9 +7,6 @@ namespace gorlan
 {
 // The voices the kernel renders together, side by side: voice v in lane v of a row.
 constexpr int VoicesPerRow = VoiceKernel::MaxTogether;
-
-// A run of a row's values, one row per sample.
-using Rows = float[RunLength][VoicesPerRow];
 } // namespace gorlan
 
 GORLAN_LANES_BEGIN
