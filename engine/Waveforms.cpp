@@ -1,7 +1,6 @@
 #include "Waveforms.h"
 
 #include "CyclePosition.h"
-#include "Spans.h"
 #include "Waveform.h"
 #include "WaveformLaws.h"
 #include "simd/OneCycleSine.h"
@@ -26,19 +25,6 @@ float SteepSaw (float p, float b) noexcept
     return 0.667f * std::sin (angle) / std::min (steepness, 1.0f);
 }
 
-void SawOne (const float* p, const float* sawShape, float* x, int n) noexcept
-{
-    // No steep sample in the run: the restarting ramp alone, in whole vectors.
-    if (simd::AllAtMost (sawShape, n, 1.0f))
-    {
-        simd::ForEach (p, sawShape, x, n, [] (auto a, auto b) { return laws::RestartingSaw (a, b); });
-        return;
-    }
-
-    for (int k = 0; k < n; ++k)
-        x[k] = sawShape[k] > 1.0f ? SteepSaw (p[k], sawShape[k]) : laws::RestartingSaw (p[k], sawShape[k]);
-}
-
 // step(F, k) for the lanes at k, whole vectors first, then the rest one at a time.
 template <typename Step>
 void InLanes (int n, Step step) noexcept
@@ -50,6 +36,33 @@ void InLanes (int n, Step step) noexcept
 
     for (; k < n; ++k)
         step (0.0f, k);
+}
+
+// law(p, shape) at each phase's cycle position, in one pass.
+template <typename Law>
+void AtCyclePositions (const double* phase, const float* shape, float* x, int n, Law law) noexcept
+{
+    InLanes (n, [&] (auto lanes, int k)
+    {
+        using F = decltype (lanes);
+        simd::Store (x + k, law (cycle::PositionsAt<F> (phase + k), simd::Load<F> (shape + k)));
+    });
+}
+
+void SawOne (const double* phase, const float* sawShape, float* x, int n) noexcept
+{
+    // No steep sample in the run: the restarting ramp alone, in whole vectors.
+    if (simd::AllAtMost (sawShape, n, 1.0f))
+    {
+        AtCyclePositions (phase, sawShape, x, n, [] (auto p, auto b) { return laws::RestartingSaw (p, b); });
+        return;
+    }
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float p = cycle::PositionsAt<float> (phase + k);
+        x[k] = sawShape[k] > 1.0f ? SteepSaw (p, sawShape[k]) : laws::RestartingSaw (p, sawShape[k]);
+    }
 }
 
 // sin(φ + 2π·E·m), with m the sine of φ or the cosine of 2φ, the phase kept in double precision
@@ -90,13 +103,6 @@ void RoundedSquare (const double* phase, float* x, int n) noexcept
     }
 }
 
-template <typename Law>
-void AtCyclePositions (const double* phase, const float* shape, float* x, int n, Law law) noexcept
-{
-    float p[RunLength];
-    CyclePositions (phase, p, n);
-    simd::ForEach (p, shape, x, n, law);
-}
 } // namespace
 
 void EvaluateWaveforms (int waveform, const double* phase, const float* shape, const float* sawShape, float* x,
@@ -104,13 +110,7 @@ void EvaluateWaveforms (int waveform, const double* phase, const float* shape, c
 {
     switch (waveform)
     {
-        case Saw1:
-        {
-            float p[RunLength];
-            CyclePositions (phase, p, n);
-            SawOne (p, sawShape, x, n);
-            break;
-        }
+        case Saw1:   SawOne (phase, sawShape, x, n); break;
         case Saw2:   AtCyclePositions (phase, shape, x, n, [] (auto p, auto d) { return laws::SawTwo (p, d); }); break;
         case Square: AtCyclePositions (phase, shape, x, n, [] (auto p, auto d) { return laws::Square (p, d); }); break;
         case Tri:    AtCyclePositions (phase, shape, x, n, [] (auto p, auto d) { return laws::Triangle (p, d); }); break;
