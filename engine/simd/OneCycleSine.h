@@ -24,12 +24,37 @@ constexpr double RoundingShift = 6755399441055744.0;
 // and the sines are accurate only over a few cycles. At most π in magnitude and within 1e-8 of
 // the exact remainder for |x| < 2^26.
 template <typename F>
-F Reduce (F x) noexcept
+F ReduceInDouble (F x) noexcept
 {
     using W = WideOf<F>;
     const W v = Widen (x);
     const W k = (v * W (InverseTwoPi) + W (RoundingShift)) - W (RoundingShift);
     return Narrow ((v - k * W (TwoPiHigh)) - k * W (TwoPiLow));
+}
+
+// The same in single precision for |x| below SmallArgument, where k < 2^12: 2π in three parts,
+// the first two of 12 bits, so that k times them is exact; within 2.4e-7 of the exact remainder.
+constexpr float SmallArgument = 25000.0f;
+constexpr float TwoPiA = 6.28125f, TwoPiB = 0.0019350051879882812f, TwoPiC = 3.019916050561733e-07f;
+constexpr float InverseTwoPiSingle = 0.15915493667125702f, SingleRoundingShift = 12582912.0f;
+
+template <typename F>
+F ReduceInSingle (F x) noexcept
+{
+    const F k = (x * F (InverseTwoPiSingle) + F (SingleRoundingShift)) - F (SingleRoundingShift);
+    return ((x - k * F (TwoPiA)) - k * F (TwoPiB)) - k * F (TwoPiC);
+}
+
+// Each lane by the single-precision reduction where its argument is small, in double elsewhere.
+template <typename F>
+F Reduce (F x) noexcept
+{
+    const auto small = x < F (SmallArgument) && x > F (-SmallArgument);
+
+    if (AllOf (small))
+        return ReduceInSingle (x);
+
+    return Select (small, ReduceInSingle (x), ReduceInDouble (x));
 }
 
 // π and π/2 in two parts, the second what a float misses.

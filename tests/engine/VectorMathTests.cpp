@@ -56,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         FunctionCase { "sin", gorlan::simd::Sin, [] (double v) { return std::sin (v); }, -4.7f, 4.7f, 3e-7 },
         FunctionCase { "cos", gorlan::simd::Cos, [] (double v) { return std::cos (v); }, -4.7f, 4.7f, 3e-7 },
+        // the first minutes of a note, reduced in single precision
+        FunctionCase { "sin of phases up to 25000", SinOfAnyArgument, [] (double v) { return std::sin (v); }, -25000.0f,
+                       25000.0f, 4e-7 },
         // phases of a long note: the float argument is taken as exact
         FunctionCase { "sin of large phases", SinOfAnyArgument, [] (double v) { return std::sin (v); }, 1000.0f,
                        3.0e6f, 2e-6 }));
