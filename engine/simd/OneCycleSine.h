@@ -45,16 +45,23 @@ F ReduceInSingle (F x) noexcept
     return ((x - k * F (TwoPiA)) - k * F (TwoPiB)) - k * F (TwoPiC);
 }
 
+// Out of line: rare, and it would crowd the common path.
+template <typename F, typename Mask>
+__attribute__ ((noinline)) F ReduceMixed (F x, Mask small) noexcept
+{
+    return Select (small, ReduceInSingle (x), ReduceInDouble (x));
+}
+
 // Each lane by the single-precision reduction where its argument is small, in double elsewhere.
 template <typename F>
 F Reduce (F x) noexcept
 {
     const auto small = x < F (SmallArgument) && x > F (-SmallArgument);
 
-    if (AllOf (small))
+    if (__builtin_expect (AllOf (small), 1))
         return ReduceInSingle (x);
 
-    return Select (small, ReduceInSingle (x), ReduceInDouble (x));
+    return ReduceMixed (x, small);
 }
 
 // π and π/2 in two parts, the second what a float misses.
