@@ -9,15 +9,33 @@ namespace gorlan
 {
 namespace
 {
-#if GORLAN_AVX2_LANES
-// Decided once, when the library loads, never on the audio thread. The compiler's check also asks
-// whether the system saves the wide registers.
-const bool HasAvx2 = []
+using RowRenderer = void (*) (const VoiceKernel::Settings*, VoiceKernel::State*, int, float*, int,
+                              WaveformFunction) noexcept;
+
+// The widest builds this processor runs: the rows eight lanes wide with AVX2, the waveforms
+// sixteen wide with AVX-512. Decided once, when the library loads, never on the audio thread; the
+// compiler's check also asks whether the system saves the wide registers.
+struct InstructionSets
 {
+    RowRenderer Rows = baseline::RenderRows;
+    WaveformFunction Waveforms = baseline::EvaluateWaveforms;
+};
+
+const InstructionSets Widest = []
+{
+    InstructionSets sets;
+#if GORLAN_AVX2_LANES
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
+
+    if (__builtin_cpu_supports ("avx2"))
+        sets = { avx2::RenderRows, avx2::EvaluateWaveforms };
+ #if GORLAN_AVX512_WAVEFORMS
+    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("avx512f"))
+        sets.Waveforms = avx512::EvaluateWaveforms;
+ #endif
 #endif
+    return sets;
+}();
 } // namespace
 
 void VoiceKernel::EvaluateWaveform (int waveform, const double* phase, const float* d, const float* b, float* out,
@@ -35,23 +53,11 @@ void VoiceKernel::Render (const Settings& settings, State& state, float* output,
 void VoiceKernel::RenderTogether (const Settings* settings, State* states, int numVoices, float* output,
                                   int numSamples) noexcept
 {
-#if GORLAN_AVX2_LANES
-    if (HasAvx2)
-    {
-        avx2::RenderRows (settings, states, numVoices, output, numSamples);
-        return;
-    }
-#endif
-
-    baseline::RenderRows (settings, states, numVoices, output, numSamples);
+    Widest.Rows (settings, states, numVoices, output, numSamples, Widest.Waveforms);
 }
 
 bool VoiceKernel::HasWideLanes() noexcept
 {
-#if GORLAN_AVX2_LANES
-    return HasAvx2;
-#else
-    return false;
-#endif
+    return Widest.Rows != baseline::RenderRows;
 }
 } // namespace gorlan

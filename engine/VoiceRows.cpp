@@ -5,7 +5,6 @@
 #include "FilterLanes.h"
 #include "PhaseChains.h"
 #include "VoiceShapes.h"
-#include "Waveforms.h"
 
 #include <algorithm>
 
@@ -32,8 +31,9 @@ struct RunData
 class Row
 {
 public:
-    Row (const VoiceKernel::Settings* settings, VoiceKernel::State* states, int count, RunData& run) noexcept
-        : Settings (settings), States (states), Count (count), Data (run)
+    Row (const VoiceKernel::Settings* settings, VoiceKernel::State* states, int count, RunData& run,
+         WaveformFunction waveforms) noexcept
+        : Settings (settings), States (states), Count (count), Data (run), Waveforms (waveforms)
     {
         for (int v = 0; v < count; ++v)
             Begin (v);
@@ -169,7 +169,7 @@ private:
             if (! OscillatorOn[v][i])
                 continue;
 
-            EvaluateWaveforms (Settings[v].Waveform, run.Phase[v][i], run.Shape[v], run.SawShape[v], run.Oscillator, n);
+            Waveforms (Settings[v].Waveform, run.Phase[v][i], run.Shape[v], run.SawShape[v], run.Oscillator, n);
 
             for (int k = 0; k < n; ++k)
                 sum[k] += run.Oscillator[k];
@@ -181,6 +181,7 @@ private:
     int Count;
     int UsedVectors = (Count + simd::Width - 1) / simd::Width;
     RunData& Data;
+    WaveformFunction Waveforms;
     bool OscillatorOn[Voices][Oscillators] = {};
     bool ConstantShapes[Voices] = {};
     PhaseChain Chains[Voices * Oscillators];
@@ -199,12 +200,12 @@ private:
 // The voices' serial state is stepped in lanes or in chains side by side, and their filter
 // recursions run in lanes, so the processor overlaps them instead of waiting on one voice's chain.
 void RenderRows (const VoiceKernel::Settings* settings, VoiceKernel::State* states, int numVoices, float* output,
-                 int numSamples) noexcept
+                 int numSamples, WaveformFunction waveforms) noexcept
 {
     for (int first = 0; first < numVoices; first += VoicesPerRow)
     {
         RunData run;
-        Row row (settings + first, states + first, std::min (VoicesPerRow, numVoices - first), run);
+        Row row (settings + first, states + first, std::min (VoicesPerRow, numVoices - first), run, waveforms);
 
         for (int start = 0; start < numSamples; start += Run)
             row.Render (output + start, std::min (Run, numSamples - start));

@@ -8,7 +8,8 @@
 // IEEE operations in the same order, so a law gives the same bits in every lane width.
 //
 // Vectors come from xsimd at the instruction set the file is built for: SSE2 on x86-64 and NEON
-// on aarch64 as the baseline, AVX2 for the second build of the vector code (InstructionSet.h).
+// on aarch64 as the baseline, AVX2 and AVX-512 for the other builds of the vector code
+// (InstructionSet.h).
 // Built with GORLAN_SIMD=0 (or on a processor xsimd does not know) the lanes are plain float and
 // double, one wide.
 
@@ -96,7 +97,20 @@ inline Wide Divide (const Wide& a, const Wide& b) noexcept { return { a.Low / b.
 inline Float Truncate (const Float& x) noexcept { return xsimd::to_float (xsimd::to_int (x)); }
 
 // Conversions between the precisions, rounding to nearest as a scalar cast does.
- #if XSIMD_WITH_AVX2
+ #if XSIMD_WITH_AVX512F
+inline Wide Widen (const Float& x) noexcept
+{
+    const __m512d v = _mm512_castps_pd (x);
+    return { Double (_mm512_cvtps_pd (_mm512_castps512_ps256 (x))),
+             Double (_mm512_cvtps_pd (_mm256_castpd_ps (_mm512_extractf64x4_pd (v, 1)))) };
+}
+
+inline Float Narrow (const Wide& x) noexcept
+{
+    const __m512d low = _mm512_castps_pd (_mm512_castps256_ps512 (_mm512_cvtpd_ps (x.Low)));
+    return Float (_mm512_castpd_ps (_mm512_insertf64x4 (low, _mm256_castps_pd (_mm512_cvtpd_ps (x.High)), 1)));
+}
+ #elif XSIMD_WITH_AVX2
 inline Wide Widen (const Float& x) noexcept
 {
     const __m256 v = x;

@@ -4,12 +4,14 @@
 #include "PlainWaveforms.h"
 #include "VoiceKernel.h"
 #include "VoiceRows.h"
+#include "Waveforms.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -218,7 +220,8 @@ public:
     }
 };
 
-using RenderFunction = void (*) (const gorlan::VoiceKernel::Settings*, gorlan::VoiceKernel::State*, int, float*, int);
+using RenderFunction = std::function<void (const gorlan::VoiceKernel::Settings*, gorlan::VoiceKernel::State*, int,
+                                           float*, int)>;
 
 // The voices' sound over stretches of several lengths, all of them rendered together by render,
 // or one voice at a time by VoiceKernel::Render when render is null.
@@ -299,18 +302,39 @@ TEST_P (VoicesTogether, MoveAndSoundExactlyAsAlone)
     ExpectSameSound (expected, actual);
 }
 
-// The AVX2 build of the lanes, eight voices to a vector, against the baseline build's four.
+#if GORLAN_AVX2_LANES
+RenderFunction RowsWith (decltype (&gorlan::baseline::RenderRows) rows, gorlan::WaveformFunction waveforms)
+{
+    return [rows, waveforms] (const gorlan::VoiceKernel::Settings* settings, gorlan::VoiceKernel::State* states,
+                              int count, float* out, int n) { rows (settings, states, count, out, n, waveforms); };
+}
+#endif
+
+// The AVX2 build of the lanes, eight voices to a vector, against the baseline build's four; and
+// the AVX-512 build of the waveforms, sixteen samples to a vector.
 TEST_P (VoicesTogether, MoveAndSoundInWideLanesExactlyAsInBaselineLanes)
 {
 #if GORLAN_AVX2_LANES
     if (! gorlan::VoiceKernel::HasWideLanes())
         GTEST_SKIP() << "this processor has no AVX2";
 
-    auto baseline = MakeVoices (GetParam()), wide = MakeVoices (GetParam());
-    const auto expected = RenderStretches (baseline, gorlan::baseline::RenderRows);
-    const auto actual = RenderStretches (wide, gorlan::avx2::RenderRows);
-    ExpectSameVoices (baseline, wide);
-    ExpectSameSound (expected, actual);
+    std::vector<std::pair<const char*, RenderFunction>> builds {
+        { "AVX2", RowsWith (gorlan::avx2::RenderRows, gorlan::avx2::EvaluateWaveforms) }
+    };
+ #if GORLAN_AVX512_WAVEFORMS
+    if (__builtin_cpu_supports ("avx512f"))
+        builds.emplace_back ("AVX-512 waveforms", RowsWith (gorlan::avx2::RenderRows, gorlan::avx512::EvaluateWaveforms));
+ #endif
+
+    for (const auto& [name, render] : builds)
+    {
+        SCOPED_TRACE (name);
+        auto baseline = MakeVoices (GetParam()), wide = MakeVoices (GetParam());
+        const auto expected = RenderStretches (baseline, RowsWith (gorlan::baseline::RenderRows, gorlan::baseline::EvaluateWaveforms));
+        const auto actual = RenderStretches (wide, render);
+        ExpectSameVoices (baseline, wide);
+        ExpectSameSound (expected, actual);
+    }
 #else
     GTEST_SKIP() << "built without AVX2 lanes";
 #endif
