@@ -42,6 +42,20 @@ struct VoiceState
         Amp = { true, true, 0, 0, { 1.0f, 0 }, 1.0f / 0.003f / (float) Rate, { 0.99999f, 0.9999f } };
         Filter = { true, true, 0, 0, { 0.9f, 0.3f }, 0.9f / 0.007f / (float) Rate, { 0.99998f, 0.99998f } };
     }
+
+    // What the kernel moves, pointing here.
+    gorlan::VoiceKernel::State KernelState (gorlan::TptLowPass& filter)
+    {
+        gorlan::VoiceKernel::State state;
+        state.Phase = Phase;
+        state.VibratoPhase = &VibratoPhase;
+        state.PulseWidth = &Parameters.PulseWidth;
+        state.SawShape = &Parameters.SawShape;
+        state.AmpEnvelope = &Amp;
+        state.FilterEnvelope = &Filter;
+        state.Filter = &filter;
+        return state;
+    }
 };
 
 struct KernelCase
@@ -79,14 +93,7 @@ TEST_P (VoiceKernelAgainstPlainLoop, KeepsTheSerialStateExactAndTheSoundWithinRo
     settings.PitchBend = pitchBend;
     settings.PhaseIncrement = fast.Increment;
 
-    gorlan::VoiceKernel::State state;
-    state.Phase = fast.Phase;
-    state.VibratoPhase = &fast.VibratoPhase;
-    state.PulseWidth = &fast.Parameters.PulseWidth;
-    state.SawShape = &fast.Parameters.SawShape;
-    state.AmpEnvelope = &fast.Amp;
-    state.FilterEnvelope = &fast.Filter;
-    state.Filter = &fastFilter;
+    auto state = fast.KernelState (fastFilter);
 
     // 0.4 s in stretches of odd lengths, as events split a block.
     const int stretches[] = { 1, 63, 64, 65, 1000, 4097, 333 };
@@ -199,13 +206,7 @@ public:
                 Moving.Parameters.SawShape.Current = Moving.Parameters.SawShape.Target;
             }
 
-            State.Phase = Moving.Phase;
-            State.VibratoPhase = &Moving.VibratoPhase;
-            State.PulseWidth = &Moving.Parameters.PulseWidth;
-            State.SawShape = &Moving.Parameters.SawShape;
-            State.AmpEnvelope = &Moving.Amp;
-            State.FilterEnvelope = &Moving.Filter;
-            State.Filter = &Filter;
+            State = Moving.KernelState (Filter);
         }
 
         Voice (const Voice&) = delete;
