@@ -14,15 +14,64 @@ static_assert (VoicesPerRow % simd::Width == 0, "a row of voices is whole vector
 inline simd::Float Load (const float* row, int vector) noexcept { return simd::Load<simd::Float> (row + vector * simd::Width); }
 inline void Store (float* row, int vector, const simd::Float& v) noexcept { simd::Store (row + vector * simd::Width, v); }
 
-// The values at sample k of a vector of voices whose runs lie one after another.
-inline simd::Float AtSample (const float (&runs)[VoicesPerRow][RunLength], int k, int vector) noexcept
+// A run's values of a row of voices, one row per sample.
+using Rows = float[RunLength][VoicesPerRow];
+
+// The runs of a row's voices, one after another, as rows: square blocks turned over, so the
+// samples past n up to a whole vector are turned too (they exist, and nobody reads them).
+inline void ToRows (const float (&runs)[VoicesPerRow][RunLength], Rows& rows, int vectors, int n) noexcept
 {
-    float lanes[simd::Width];
+    for (int k = 0; k < n; k += simd::Width)
+    {
+        for (int j = 0; j < vectors; ++j)
+        {
+            simd::Float block[simd::Width];
 
-    for (int lane = 0; lane < simd::Width; ++lane)
-        lanes[lane] = runs[vector * simd::Width + lane][k];
+            for (int lane = 0; lane < simd::Width; ++lane)
+                block[lane] = simd::Load<simd::Float> (runs[j * simd::Width + lane] + k);
 
-    return simd::Load<simd::Float> (lanes);
+            simd::Transpose (block);
+
+            for (int lane = 0; lane < simd::Width; ++lane)
+                Store (rows[k + lane], j, block[lane]);
+        }
+    }
+}
+
+// Adds the first `voices` values of every row to output, in voice order at every sample.
+inline void AddRows (const Rows& rows, int voices, float* output, int n) noexcept
+{
+    int k = 0;
+
+    for (; k + simd::Width <= n; k += simd::Width)
+    {
+        auto sum = simd::Load<simd::Float> (output + k);
+
+        for (int j = 0; j * simd::Width < voices; ++j)
+        {
+            simd::Float block[simd::Width];
+
+            for (int lane = 0; lane < simd::Width; ++lane)
+                block[lane] = Load (rows[k + lane], j);
+
+            simd::Transpose (block);
+
+            for (int lane = 0; lane < simd::Width && j * simd::Width + lane < voices; ++lane)
+                sum = sum + block[lane];
+        }
+
+        simd::Store (output + k, sum);
+    }
+
+    for (; k < n; ++k)
+    {
+        float sum = output[k];
+
+        for (int v = 0; v < voices; ++v)
+            sum += rows[k][v];
+
+        output[k] = sum;
+    }
 }
 
 // A vector of per-voice values, lane by lane; lanes past the last voice read value(-1).

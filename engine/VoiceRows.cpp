@@ -16,15 +16,17 @@ constexpr int Oscillators = VoiceKernel::NumOscillators;
 constexpr int Voices = VoicesPerRow;
 
 // A run's per-sample values voice by voice: shapes and phases for the waveforms, and each voice's
-// oscillators summed.
+// oscillators summed; then as rows, one voice to a lane: the filters' inputs X and outputs Y.
 struct RunData
 {
     double Phase[Voices][Oscillators][Run];
     float Shape[Voices][Run];
     float SawShape[Voices][Run];
     double PitchFactor[Voices][Run];
-    float Sum[Voices][Run];
+    alignas (32) float Sum[Voices][Run];
     float Oscillator[Run];
+    alignas (32) VoiceLanes::Rows X;
+    alignas (32) VoiceLanes::Rows Y;
 };
 
 // Up to a row of voices over one stretch: what stays with them from run to run.
@@ -46,8 +48,8 @@ public:
             ChordGain[j] = VoiceLanes::Gather (j, count, [settings] (int v) { return v < 0 ? 0.0f : settings[v].ChordGain; });
         }
 
-        for (int v = count; v < Voices; ++v)
-            std::fill (run.Sum[v], run.Sum[v] + Run, 0.0f);
+        // Voices past the last, and samples past a short last run, are turned into rows too.
+        std::fill (&run.Sum[0][0], &run.Sum[0][0] + Voices * Run, 0.0f);
 
         Filters.Load (FilterStates, count);
     }
@@ -80,10 +82,14 @@ public:
         for (int v = 0; v < Count; ++v)
             SumOscillators (v, run, n);
 
+        VoiceLanes::ToRows (run.Sum, run.X, UsedVectors, n);
+
         if (UsedVectors == 1)
-            RunLanes<1> (output, n);
+            RunLanes<1> (n);
         else
-            RunLanes<VoiceLanes::Vectors> (output, n);
+            RunLanes<VoiceLanes::Vectors> (n);
+
+        VoiceLanes::AddRows (run.Y, Count, output, n);
     }
 
 private:
@@ -107,10 +113,10 @@ private:
         }
     }
 
-    // The envelopes, cutoff terms, filters and the sum into output of the voices' run in one pass
-    // over the samples, so that all of it overlaps the filters' chains instead of waiting for them.
+    // The envelopes, cutoff terms and filters of the voices' run in one pass over the samples, so
+    // that all of it overlaps the filters' chains instead of waiting for them.
     template <int Vectors>
-    void RunLanes (float* output, int n) noexcept
+    void RunLanes (int n) noexcept
     {
         using F = simd::Float;
         auto& run = Data;
@@ -127,25 +133,16 @@ private:
 
         for (int k = 0; k < n; ++k)
         {
-            float y[VoicesPerRow];
-
             for (int j = 0; j < Vectors; ++j)
             {
                 const F a = amp[j].Advance();
                 F g, h;
                 exponent[j] = Cutoff[j].ExponentAt (filter[j].Advance());
                 Cutoff[j].TermsAt (exponent[j], g, h);
-                const F x = ChordGain[j] * VoiceLanes::AtSample (run.Sum, k, j);
+                const F x = ChordGain[j] * VoiceLanes::Load (run.X[k], j);
                 const F lowPass = TptLowPassStep (x, g, h, Filters.R2[j], s1[j], s2[j]);
-                VoiceLanes::Store (y, j, lowPass * a);
+                VoiceLanes::Store (run.Y[k], j, lowPass * a);
             }
-
-            float sum = output[k];
-
-            for (int v = 0; v < Count; ++v)
-                sum += y[v];
-
-            output[k] = sum;
         }
 
         for (int j = 0; j < Vectors; ++j)
