@@ -14,19 +14,10 @@ namespace cycle
 constexpr double TwoPiAsSingle = 6.2831854820251465;
 constexpr float LargestFractionalFloat = 8388608.0f;
 
-// A multiplication by the reciprocal stands in for the division: it lands within two double ulps
-// of the quotient, and wherever everything within four ulps of it rounds to the same float, that
-// float is the division's. Elsewhere (rarely) the lanes are divided.
+// Out of line: rare, and inline they would crowd the common path.
 template <typename F>
-F Counts (const double* phase) noexcept
+__attribute__ ((noinline)) F Divided (const double* phase) noexcept
 {
-    using W = simd::WideOf<F>;
-    const W quotient = simd::LoadWide<F> (phase) * W (1.0 / TwoPiAsSingle);
-    const W reach = quotient * W (0x1p-50);
-
-    if (simd::AllOf (simd::Narrow (quotient - reach) == simd::Narrow (quotient + reach)))
-        return simd::Narrow (quotient);
-
     float divided[simd::Lane<F>::Width];
 
     for (int j = 0; j < simd::Lane<F>::Width; ++j)
@@ -44,16 +35,9 @@ inline float FloorOf (float x) noexcept
     return std::floor (x);
 }
 
-// Phases are never negative and rarely past 2^23 cycles: then truncation is floor, a whole vector
-// at a time. Any other count keeps the general floor.
 template <typename F>
-F PositionsAt (const double* phase) noexcept
+__attribute__ ((noinline)) F AboveFloor (F cycles) noexcept
 {
-    const F cycles = Counts<F> (phase);
-
-    if (simd::AllOf ((cycles >= F (0.0f)) & (cycles < F (LargestFractionalFloat))))
-        return cycles - simd::Truncate (cycles);
-
     float p[simd::Lane<F>::Width];
     simd::Store (p, cycles);
 
@@ -61,6 +45,35 @@ F PositionsAt (const double* phase) noexcept
         value -= FloorOf (value);
 
     return simd::Load<F> (p);
+}
+
+// A multiplication by the reciprocal stands in for the division: it lands within two double ulps
+// of the quotient, and wherever everything within four ulps of it rounds to the same float, that
+// float is the division's. Elsewhere (rarely) the lanes are divided.
+template <typename F>
+F Counts (const double* phase) noexcept
+{
+    using W = simd::WideOf<F>;
+    const W quotient = simd::LoadWide<F> (phase) * W (1.0 / TwoPiAsSingle);
+    const W reach = quotient * W (0x1p-50);
+
+    if (__builtin_expect (simd::AllOf (simd::Narrow (quotient - reach) == simd::Narrow (quotient + reach)), 1))
+        return simd::Narrow (quotient);
+
+    return Divided<F> (phase);
+}
+
+// Phases are never negative and rarely past 2^23 cycles: then truncation is floor, a whole vector
+// at a time. Any other count keeps the general floor.
+template <typename F>
+F PositionsAt (const double* phase) noexcept
+{
+    const F cycles = Counts<F> (phase);
+
+    if (__builtin_expect (simd::AllOf ((cycles >= F (0.0f)) & (cycles < F (LargestFractionalFloat))), 1))
+        return cycles - simd::Truncate (cycles);
+
+    return AboveFloor (cycles);
 }
 } // namespace cycle
 GORLAN_LANES_END

@@ -35,7 +35,7 @@ struct LibraryLanes
 
 private:
     // e^x = 2^k · e^r with k the whole number nearest x / ln 2 and |r| ≤ ln 2 / 2, where the Taylor
-    // series below misses by less than 1e-17. ln 2's high part has trailing zeros, so k times it
+    // series below misses by less than 1e-12 (the rounding needs 1e-9). ln 2's high part has trailing zeros, so k times it
     // is exact; 2^k is built in the exponent bits from k, which the rounding shift leaves in the
     // low bits of its sum.
     static Double ExpOfModerate (const Double& x) noexcept
@@ -50,13 +50,12 @@ private:
         const Double r = (moderate - k * Double (Ln2High)) - k * Double (Ln2Low);
         const Double power = xsimd::bitwise_cast<Double> ((xsimd::bitwise_cast<Bits> (shifted) + Bits (1023)) << 52);
         const Double value = Series (r, { 1.0, 1.0, 1.0 / 2, 1.0 / 6, 1.0 / 24, 1.0 / 120, 1.0 / 720, 1.0 / 5040,
-                                          1.0 / 40320, 1.0 / 362880, 1.0 / 3628800, 1.0 / 39916800,
-                                          1.0 / 479001600, 1.0 / 6227020800 }) * power;
+                                          1.0 / 40320, 1.0 / 362880, 1.0 / 3628800 }) * power;
         return xsimd::select (inRange, value, Double (std::numeric_limits<double>::quiet_NaN()));
     }
 
     // tan x = sin y / cos y, or cos y / sin y with y = π/2 − x above π/4, so that |y| ≤ π/4, where
-    // the Taylor series below miss by less than 1e-17. π/2 − x is exact in its high part.
+    // the Taylor series below miss by less than 1e-12. π/2 − x is exact in its high part.
     static Double TanOfQuarterTurn (const Double& x) noexcept
     {
         constexpr double HalfPiHigh = 1.5707963267948966, HalfPiLow = 6.123233995736766e-17;
@@ -65,9 +64,9 @@ private:
         const Double y = xsimd::select (turned, (Double (HalfPiHigh) - x) + Double (HalfPiLow), x);
         const Double y2 = y * y;
         const Double sine = y * Series (y2, { 1.0, -1.0 / 6, 1.0 / 120, -1.0 / 5040, 1.0 / 362880, -1.0 / 39916800,
-                                             1.0 / 6227020800, -1.0 / 1307674368000, 1.0 / 355687428096000 });
+                                             1.0 / 6227020800 });
         const Double cosine = Series (y2, { 1.0, -1.0 / 2, 1.0 / 24, -1.0 / 720, 1.0 / 40320, -1.0 / 3628800,
-                                            1.0 / 479001600, -1.0 / 87178291200, 1.0 / 20922789888000 });
+                                            1.0 / 479001600, -1.0 / 87178291200 });
         const Double tangent = xsimd::select (turned, cosine, sine) / xsimd::select (turned, sine, cosine);
         return xsimd::select (inRange, tangent, Double (std::numeric_limits<double>::quiet_NaN()));
     }
