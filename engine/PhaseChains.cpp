@@ -1,6 +1,7 @@
 #include "PhaseChains.h"
 
 #include "Spans.h"
+#include "simd/Lanes.h"
 
 #include <algorithm>
 
@@ -28,12 +29,27 @@ void StepTogether (const PhaseChain* chains, int count, int n) noexcept
         out[j] = used ? chains[j].Out : spare;
     }
 
-    for (int k = 0; k < n; ++k)
+    const auto advance = [&] (int j, int k) { return phase[j] + (Bends ? step[j] * pitch[j][k] : step[j]); };
+    int k = 0;
+
+    // Two samples a step, written with one store: the stores, not the additions, are what limit.
+    for (; k + 2 <= n; k += 2)
+    {
+        for (int j = 0; j < Together; ++j)
+        {
+            const double next = advance (j, k);
+            simd::StorePair (out[j] + k, phase[j], next);
+            phase[j] = next;
+            phase[j] = advance (j, k + 1);
+        }
+    }
+
+    for (; k < n; ++k)
     {
         for (int j = 0; j < Together; ++j)
         {
             out[j][k] = phase[j];
-            phase[j] += Bends ? step[j] * pitch[j][k] : step[j];
+            phase[j] = advance (j, k);
         }
     }
 

@@ -217,6 +217,19 @@ inline bool AllOf (bool condition) noexcept             { return condition; }
 inline float Divide (float a, float b) noexcept         { return a / b; }
 inline double Divide (double a, double b) noexcept      { return a / b; }
 inline void Transpose (float*) noexcept                 {}
+
+// Two doubles to consecutive places, with one store where the build has vectors.
+inline void StorePair (double* target, double first, double second) noexcept
+{
+#if GORLAN_SIMD_VECTORS && XSIMD_WITH_SSE2
+    _mm_storeu_pd (target, _mm_set_pd (second, first));
+#elif GORLAN_SIMD_VECTORS
+    vst1q_f64 (target, vcombine_f64 (vdup_n_f64 (first), vdup_n_f64 (second)));
+#else
+    target[0] = first;
+    target[1] = second;
+#endif
+}
 inline float Truncate (float x) noexcept                { return (float) (int) x; }
 inline double Widen (float x) noexcept                  { return (double) x; }
 inline float Narrow (double x) noexcept                 { return (float) x; }
