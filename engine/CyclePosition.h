@@ -51,7 +51,7 @@ __attribute__ ((noinline)) F AboveFloor (F cycles) noexcept
 // of the quotient, and wherever everything within four ulps of it rounds to the same float, that
 // float is the division's. Elsewhere (rarely) the lanes are divided.
 template <typename F>
-F Counts (const double* phase) noexcept
+__attribute__ ((always_inline)) inline F Counts (const double* phase) noexcept
 {
     using W = simd::WideOf<F>;
     const W quotient = simd::LoadWide<F> (phase) * W (1.0 / TwoPiAsSingle);
@@ -64,9 +64,10 @@ F Counts (const double* phase) noexcept
 }
 
 // Phases are never negative and rarely past 2^23 cycles: then truncation is floor, a whole vector
-// at a time. Any other count keeps the general floor.
+// at a time. Any other count keeps the general floor. Inline in the laws' loops, which the
+// compiler would otherwise call it from.
 template <typename F>
-F PositionsAt (const double* phase) noexcept
+__attribute__ ((always_inline)) inline F PositionsAt (const double* phase) noexcept
 {
     const F cycles = Counts<F> (phase);
 
