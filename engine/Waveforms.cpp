@@ -25,24 +25,11 @@ float SteepSaw (float p, float b) noexcept
     return 0.667f * std::sin (angle) / std::min (steepness, 1.0f);
 }
 
-// step(F, k) for the lanes at k, whole vectors first, then the rest one at a time.
-template <typename Step>
-void InLanes (int n, Step step) noexcept
-{
-    int k = 0;
-
-    for (; k + simd::Width <= n; k += simd::Width)
-        step (simd::Float(), k);
-
-    for (; k < n; ++k)
-        step (0.0f, k);
-}
-
 // law(p, shape) at each phase's cycle position, in one pass.
 template <typename Law>
 void AtCyclePositions (const double* phase, const float* shape, float* x, int n, Law law) noexcept
 {
-    InLanes (n, [&] (auto lanes, int k)
+    simd::InLanes (n, [&] (auto lanes, int k)
     {
         using F = decltype (lanes);
         simd::Store (x + k, law (cycle::PositionsAt<F> (phase + k), simd::Load<F> (shape + k)));
@@ -70,7 +57,7 @@ void SawOne (const double* phase, const float* sawShape, float* x, int n) noexce
 template <bool DoubledCosine>
 void SelfModulatedSine (const double* phase, const float* shape, float* x, int n) noexcept
 {
-    InLanes (n, [&] (auto lanes, int k)
+    simd::InLanes (n, [&] (auto lanes, int k)
     {
         using F = decltype (lanes);
         using W = simd::WideOf<F>;
@@ -83,7 +70,7 @@ void SelfModulatedSine (const double* phase, const float* shape, float* x, int n
     else
         simd::Sin (x, x, n);
 
-    InLanes (n, [&] (auto lanes, int k)
+    simd::InLanes (n, [&] (auto lanes, int k)
     {
         using F = decltype (lanes);
         const F offset = (simd::Load<F> (shape + k) - F (0.5f)) * simd::Load<F> (x + k) * F (TwoPiSingle);

@@ -257,18 +257,19 @@ inline bool AllAtMost (const float* x, int n, float limit) noexcept
     return all;
 }
 
-// law(a, b) over n samples: whole vectors first, then the rest one at a time. Both go through
-// the same law, so the result does not depend on where a sample falls.
-template <typename Law>
-void ForEach (const float* a, const float* b, float* out, int n, Law law) noexcept
+// step(lanes, k) for the samples at k, whole vectors first (lanes a Float), then the rest one at a
+// time (lanes a float). Both go through the same law, so the result does not depend on where a
+// sample falls.
+template <typename Step>
+void InLanes (int n, Step step) noexcept
 {
     int k = 0;
 
     for (; k + Width <= n; k += Width)
-        Store (out + k, law (Load<Float> (a + k), Load<Float> (b + k)));
+        step (Float(), k);
 
     for (; k < n; ++k)
-        out[k] = law (a[k], b[k]);
+        step (0.0f, k);
 }
 } // namespace simd
 GORLAN_LANES_END

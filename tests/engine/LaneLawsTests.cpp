@@ -23,7 +23,11 @@ Law Through (LawOfLanes law)
     return [law] (const float* a, const float* b, float* out, int n, bool vectors)
     {
         if (vectors)
-            gorlan::simd::ForEach (a, b, out, n, law);
+            gorlan::simd::InLanes (n, [&] (auto lanes, int k)
+            {
+                using F = decltype (lanes);
+                gorlan::simd::Store (out + k, law (gorlan::simd::Load<F> (a + k), gorlan::simd::Load<F> (b + k)));
+            });
         else
             for (int k = 0; k < n; ++k)
                 out[k] = law (a[k], b[k]);
