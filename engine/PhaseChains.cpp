@@ -29,7 +29,7 @@ void StepTogether (const PhaseChain* chains, int count, int n) noexcept
         out[j] = used ? chains[j].Out : spare;
     }
 
-    const auto advance = [&] (int j, int k) { return phase[j] + (Bends ? step[j] * pitch[j][k] : step[j]); };
+    const auto stepAt = [&] (int j, int k) { return Bends ? step[j] * pitch[j][k] : step[j]; };
     int k = 0;
 
     // Two samples a step, written with one store: the stores, not the additions, are what limit.
@@ -37,10 +37,9 @@ void StepTogether (const PhaseChain* chains, int count, int n) noexcept
     {
         for (int j = 0; j < Together; ++j)
         {
-            const double next = advance (j, k);
+            const double next = phase[j] + stepAt (j, k);
             simd::StorePair (out[j] + k, phase[j], next);
-            phase[j] = next;
-            phase[j] = advance (j, k + 1);
+            phase[j] = next + stepAt (j, k + 1);
         }
     }
 
@@ -49,7 +48,7 @@ void StepTogether (const PhaseChain* chains, int count, int n) noexcept
         for (int j = 0; j < Together; ++j)
         {
             out[j][k] = phase[j];
-            phase[j] = advance (j, k);
+            phase[j] += stepAt (j, k);
         }
     }
 

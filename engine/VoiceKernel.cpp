@@ -28,11 +28,13 @@ const InstructionSets Widest = []
     __builtin_cpu_init();
 
     if (__builtin_cpu_supports ("avx2"))
+    {
         sets = { avx2::RenderRows, avx2::EvaluateWaveforms };
  #if GORLAN_AVX512_WAVEFORMS
-    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("avx512f"))
-        sets.Waveforms = avx512::EvaluateWaveforms;
+        if (__builtin_cpu_supports ("avx512f"))
+            sets.Waveforms = avx512::EvaluateWaveforms;
  #endif
+    }
 #endif
     return sets;
 }();

@@ -13,7 +13,6 @@
 // Built with GORLAN_SIMD=0 (or on a processor xsimd does not know) the lanes are plain float and
 // double, one wide.
 
-
 #if GORLAN_SIMD
  #include <xsimd/xsimd.hpp>
 #endif
@@ -217,6 +216,9 @@ inline bool AllOf (bool condition) noexcept             { return condition; }
 inline float Divide (float a, float b) noexcept         { return a / b; }
 inline double Divide (double a, double b) noexcept      { return a / b; }
 inline void Transpose (float*) noexcept                 {}
+inline float Truncate (float x) noexcept                { return (float) (int) x; }
+inline double Widen (float x) noexcept                  { return (double) x; }
+inline float Narrow (double x) noexcept                 { return (float) x; }
 
 // Two doubles to consecutive places, with one store where the build has vectors.
 inline void StorePair (double* target, double first, double second) noexcept
@@ -230,9 +232,6 @@ inline void StorePair (double* target, double first, double second) noexcept
     target[1] = second;
 #endif
 }
-inline float Truncate (float x) noexcept                { return (float) (int) x; }
-inline double Widen (float x) noexcept                  { return (double) x; }
-inline float Narrow (double x) noexcept                 { return (float) x; }
 
 // std::min and std::max, NaN and all: the first argument unless the second is strictly past it.
 // (Instruction sets disagree on what their own min and max give for NaN.)

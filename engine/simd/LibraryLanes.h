@@ -35,9 +35,9 @@ struct LibraryLanes
 
 private:
     // e^x = 2^k · e^r with k the whole number nearest x / ln 2 and |r| ≤ ln 2 / 2, where the Taylor
-    // series below misses by less than 1e-12 (the rounding needs 1e-9). ln 2's high part has trailing zeros, so k times it
-    // is exact; 2^k is built in the exponent bits from k, which the rounding shift leaves in the
-    // low bits of its sum.
+    // series below misses by less than 1e-12 (the rounding needs 1e-9). ln 2's high part has
+    // trailing zeros, so k times it is exact; 2^k is built in the exponent bits from k, which the
+    // rounding shift leaves in the low bits of its sum.
     static Double ExpOfModerate (const Double& x) noexcept
     {
         using Bits = xsimd::batch<std::uint64_t, Double::arch_type>;
