@@ -1,32 +1,33 @@
-// processBlock at 48000 Hz in 512-sample stereo blocks, as a host drives it: the instrument's
-// engine ("fast"), the plain render path it replaced ("reference", from tests/reference) and, for
-// the eight default keys, two peers loaded through JUCE's LV2 hosting: Debian's synthv1 and mda
-// JX10 ("jx10", from mda-lv2: an eight-voice two-oscillator synth rendering at the host rate).
-// The counter cpu_per_audio_second is CPU seconds spent per second of audio (1.0 = one core's
-// worth); the run ends with a table of the paths side by side.
-#include "PluginProcessor.h"
-
-#if GORLAN_HAS_REFERENCE
- #include "ReferenceProcessor.h"
-#endif
+// processBlock at 48000 Hz in stereo blocks, as a host drives it: the instrument's engine
+// ("fast"), the plain render path it replaced ("reference", from tests/reference) and two peers
+// loaded through JUCE's LV2 hosting on their default patches: Debian's synthv1 and mda JX10
+// ("jx10", from mda-lv2: an eight-voice two-oscillator synth rendering at the host rate).
+// Held keys and played music (the demo phrase, struck keys, a one-voice line) in 512-sample
+// blocks give cpu_per_audio_second, CPU seconds per second of audio (1.0 = one core); the demo
+// phrase in 64-sample blocks gives the median and the slowest block; one strike of eight keys
+// gives the cost of each tenth of a second, from the attack to well after the tails. The run
+// ends with tables of the paths side by side.
+#include "BlockTimes.h"
+#include "Instruments.h"
+#include "Workloads.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+using namespace gorlan::bench;
+
 namespace
 {
-constexpr double HostRate = 48000.0;
 constexpr int BlockSize = 512;
+constexpr int SmallBlockSize = 64;
 constexpr int PolyChord = 1;
 constexpr int Major4711Chord = 9;
 const std::vector<int> EightKeys { 36, 40, 43, 47, 48, 52, 55, 59 };
@@ -38,15 +39,13 @@ constexpr int ReleaseBlocks = 48;
 class Session
 {
 public:
-    Session (std::unique_ptr<juce::AudioProcessor> processor, std::vector<int> keys)
-        : Processor (std::move (processor)), Keys (std::move (keys))
+    Session (std::unique_ptr<juce::AudioProcessor> processor, int blockSize = BlockSize)
+        : Processor (std::move (processor))
     {
-        Processor->setRateAndBufferSizeDetails (HostRate, BlockSize);
-        Processor->prepareToPlay (HostRate, BlockSize);
+        Prepare (*Processor, blockSize);
         Buffer.setSize (std::max ({ Processor->getTotalNumInputChannels(), Processor->getTotalNumOutputChannels(), 2 }),
-                        BlockSize);
+                        blockSize);
         Midi.ensureSize (4096);
-        PressKeys();
     }
 
     ~Session() { Processor->releaseResources(); }
@@ -58,101 +57,122 @@ public:
         Midi.clear();
     }
 
-    // A released voice is still busy for its release tail, and with note stealing off a key
-    // played again meanwhile would find no voice: the old notes are let go and die out first.
-    void PressKeys()
-    {
-        for (const int key : Keys)
-            Midi.addEvent (juce::MidiMessage::noteOff (1, key), 0);
-
-        for (int block = 0; block < ReleaseBlocks; ++block)
-            ProcessBlock();
-
-        for (const int key : Keys)
-            Midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
-
-        ProcessBlock();
-    }
-
-    bool HasKeys() const noexcept { return ! Keys.empty(); }
+    juce::MidiBuffer Midi;
 
 private:
     std::unique_ptr<juce::AudioProcessor> Processor;
     juce::AudioBuffer<float> Buffer;
-    juce::MidiBuffer Midi;
-    std::vector<int> Keys;
 };
 
-void RunBlocks (benchmark::State& state, Session& session)
+// A released voice is still busy for its release tail, and with note stealing off a key played
+// again meanwhile would find no voice: the old notes are let go and die out first.
+void PressKeys (Session& session, const std::vector<int>& keys)
 {
+    for (const int key : keys)
+        session.Midi.addEvent (juce::MidiMessage::noteOff (1, key), 0);
+
+    for (int block = 0; block < ReleaseBlocks; ++block)
+        session.ProcessBlock();
+
+    for (const int key : keys)
+        session.Midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
+
+    session.ProcessBlock();
+}
+
+void CountAudio (benchmark::State& state)
+{
+    const double audioSeconds = (double) state.iterations() * BlockSize / HostRate;
+    state.counters["cpu_per_audio_second"] =
+        benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void HoldKeys (benchmark::State& state, Session& session, const std::vector<int>& keys)
+{
+    PressKeys (session, keys);
     int blocks = 0;
 
     for (auto _ : state)
     {
         session.ProcessBlock();
 
-        if (session.HasKeys() && ++blocks % BlocksBetweenRetriggers == 0)
+        if (! keys.empty() && ++blocks % BlocksBetweenRetriggers == 0)
         {
             state.PauseTiming();
-            session.PressKeys();
+            PressKeys (session, keys);
             state.ResumeTiming();
         }
     }
 
-    const double audioSeconds = (double) state.iterations() * BlockSize / HostRate;
-    state.counters["cpu_per_audio_second"] =
-        benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountAudio (state);
 }
 
-using ProcessorFactory = std::function<std::unique_ptr<GorlanAudioProcessor>()>;
-
-std::unique_ptr<juce::AudioProcessor> MakeInstrument (const ProcessorFactory& make, int chord, int waveform)
+void Play (benchmark::State& state, Session& session, const Timeline& timeline)
 {
-    auto processor = make();
-    processor->SeedVoices (1);
-    processor->ChordParameter->setValueNotifyingHost ((float) chord / 19.0f);
-    processor->WaveformParameter->setValueNotifyingHost ((float) waveform / 9.0f);
-    return processor;
+    juce::int64 position = 0;
+
+    for (auto _ : state)
+    {
+        timeline.EventsIn (position, BlockSize, session.Midi);
+        session.ProcessBlock();
+        position += BlockSize;
+    }
+
+    CountAudio (state);
 }
 
-struct Peer
+// An instrument to measure: a path of ours on a patch, or a peer.
+struct Player
 {
     std::string Name;
-    const char* Identifier;   // a bundle path or a plug-in URI
-    const char* Package;
+    std::function<std::unique_ptr<juce::AudioProcessor> (int blockSize)> Make;
+    const char* Package = nullptr;
 };
 
-const std::vector<Peer> Peers { { "synthv1", "/usr/lib/lv2/synthv1.lv2", "synthv1-lv2" },
-                                { "jx10", "http://drobilla.net/plugins/mda/JX10", "mda-lv2" } };
-
-std::unique_ptr<juce::AudioProcessor> MakePeer (const Peer& peer)
+std::vector<Player> Players (int chord, int waveform, bool withPeers)
 {
-    juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::LV2PluginFormat());
-    juce::OwnedArray<juce::PluginDescription> types;
-    formats.getFormat (0)->findAllTypesForFile (types, peer.Identifier);
+    std::vector<Player> players;
 
-    if (types.isEmpty())
-        return {};
+    for (const auto& path : InstrumentPaths())
+        players.push_back ({ path.Name, [path, chord, waveform] (int) { return MakeInstrument (path, chord, waveform); } });
 
-    juce::String error;
-    return formats.createPluginInstance (*types[0], HostRate, BlockSize, error);
+    for (const auto& peer : withPeers ? Peers() : std::vector<Peer> {})
+        players.push_back ({ peer.Name, [peer] (int blockSize) { return MakePeer (peer, blockSize); }, peer.Package });
+
+    return players;
 }
 
-struct Case
+template <typename Measure>
+void Register (const std::string& name, const Player& player, Measure measure)
+{
+    benchmark::RegisterBenchmark ((name + "/" + player.Name).c_str(), [player, measure] (benchmark::State& state)
+                                  {
+                                      auto processor = player.Make (BlockSize);
+                                      if (processor == nullptr)
+                                      {
+                                          state.SkipWithError ((std::string (player.Package) + " is not installed").c_str());
+                                          return;
+                                      }
+                                      Session session (std::move (processor));
+                                      measure (state, session);
+                                  })
+        ->Unit (benchmark::kMicrosecond);
+}
+
+struct HeldCase
 {
     std::string Name;
     int Chord;
     int Waveform;
     std::vector<int> Keys;
-    bool WithPeer;
+    bool WithPeers;
 };
 
-std::vector<Case> Cases()
+std::vector<HeldCase> HeldCases()
 {
-    std::vector<Case> cases { { "NoKeysHeld", PolyChord, 0, {}, false },
-                              { "OneDefaultNote", PolyChord, 0, { 57 }, false },
-                              { "EightKeysDefault", PolyChord, 0, EightKeys, true } };
+    std::vector<HeldCase> cases { { "NoKeysHeld", PolyChord, 0, {}, false },
+                                  { "OneDefaultNote", PolyChord, 0, { 57 }, false },
+                                  { "EightKeysDefault", PolyChord, 0, EightKeys, true } };
     const auto names = MakeWaveformNames();
 
     for (int waveform = 0; waveform <= 5; ++waveform)
@@ -161,38 +181,53 @@ std::vector<Case> Cases()
     return cases;
 }
 
+struct PlayedCase
+{
+    std::string Name;
+    Timeline (*Make) (double sampleRate);
+};
+
+const std::vector<PlayedCase> PlayedCases { { "DemoPhrase", DemoPhrase },
+                                            { "StruckKeys", StruckKeys },
+                                            { "OneVoiceLine", OneVoiceLine } };
+
+std::vector<std::string> CaseNames()
+{
+    std::vector<std::string> names;
+
+    for (const auto& c : HeldCases())
+        names.push_back (c.Name);
+
+    for (const auto& c : PlayedCases)
+        names.push_back (c.Name);
+
+    return names;
+}
+
+BlockTimeTables Tables;
+
 void RegisterCases()
 {
-    std::vector<std::pair<std::string, ProcessorFactory>> paths;
-   #if GORLAN_HAS_REFERENCE
-    paths.emplace_back ("reference", [] { return std::make_unique<ReferenceProcessor>(); });
-   #endif
-    paths.emplace_back ("fast", [] { return std::make_unique<GorlanAudioProcessor>(); });
+    for (const auto& c : HeldCases())
+        for (const auto& player : Players (c.Chord, c.Waveform, c.WithPeers))
+            Register (c.Name, player, [keys = c.Keys] (benchmark::State& state, Session& session)
+                      { HoldKeys (state, session, keys); });
 
-    for (const auto& c : Cases())
-    {
-        for (const auto& [pathName, make] : paths)
-            benchmark::RegisterBenchmark ((c.Name + "/" + pathName).c_str(), [c, make = make] (benchmark::State& state)
-                                          {
-                                              Session session (MakeInstrument (make, c.Chord, c.Waveform), c.Keys);
-                                              RunBlocks (state, session);
-                                          })
-                ->Unit (benchmark::kMicrosecond);
+    for (const auto& c : PlayedCases)
+        for (const auto& player : Players (PolyChord, 0, true))
+            Register (c.Name, player, [timeline = c.Make (HostRate)] (benchmark::State& state, Session& session)
+                      { Play (state, session, timeline); });
 
-        for (const auto& peer : c.WithPeer ? Peers : std::vector<Peer> {})
-            benchmark::RegisterBenchmark ((c.Name + "/" + peer.Name).c_str(), [c, peer] (benchmark::State& state)
-                                          {
-                                              auto synth = MakePeer (peer);
-                                              if (synth == nullptr)
-                                              {
-                                                  state.SkipWithError ((std::string (peer.Package) + " is not installed").c_str());
-                                                  return;
-                                              }
-                                              Session session (std::move (synth), c.Keys);
-                                              RunBlocks (state, session);
-                                          })
-                ->Unit (benchmark::kMicrosecond);
-    }
+    // Block by block, once each, outside Google Benchmark's loop.
+    for (const auto& player : Players (PolyChord, 0, true))
+        benchmark::RegisterBenchmark (("BlockTimes/" + player.Name).c_str(), [player] (benchmark::State& state)
+                                      {
+                                          for (auto _ : state)
+                                              if (! Tables.Measure (player.Name, player.Make, SmallBlockSize, BlockSize))
+                                                  state.SkipWithError ((std::string (player.Package) + " is not installed").c_str());
+                                      })
+            ->Iterations (1)
+            ->Unit (benchmark::kMillisecond);
 }
 
 // Keeps every run's cpu_per_audio_second for the closing table.
@@ -219,20 +254,21 @@ public:
 
     void PrintTable() const
     {
-        std::printf ("\n%-28s %12s %12s %9s %12s %12s   (cpu_per_audio_second)\n", "case", "reference", "fast",
-                     "ratio", "synthv1", "jx10");
+        std::printf ("\n%-28s %12s %12s %9s %12s %12s %9s   (cpu_per_audio_second)\n", "case", "reference", "fast",
+                     "ratio", "synthv1", "jx10", "/synthv1");
 
-        for (const auto& c : Cases())
+        for (const auto& name : CaseNames())
         {
-            const auto found = Figures.find (c.Name);
+            const auto found = Figures.find (name);
             if (found == Figures.end())
                 continue;
 
             const double reference = Mean (found->second, "reference");
             const double fast = Mean (found->second, "fast");
-            std::printf ("%-28s %12s %12s %9s %12s %12s\n", c.Name.c_str(), Text (reference).c_str(),
-                         Text (fast).c_str(), reference > 0 && fast > 0 ? (Text (reference / fast, "%.1fx")).c_str() : "",
-                         Text (Mean (found->second, "synthv1")).c_str(), Text (Mean (found->second, "jx10")).c_str());
+            const double synthv1 = Mean (found->second, "synthv1");
+            std::printf ("%-28s %12s %12s %9s %12s %12s %9s\n", name.c_str(), Text (reference).c_str(),
+                         Text (fast).c_str(), Ratio (reference, fast).c_str(), Text (synthv1).c_str(),
+                         Text (Mean (found->second, "jx10")).c_str(), Ratio (fast, synthv1, "%.2f").c_str());
         }
     }
 
@@ -255,6 +291,11 @@ private:
         return text;
     }
 
+    static std::string Ratio (double a, double b, const char* format = "%.1fx")
+    {
+        return a > 0 && b > 0 ? Text (a / b, format) : "";
+    }
+
     std::map<std::string, PathFigures> Figures;
 };
 } // namespace
@@ -273,6 +314,7 @@ int main (int argc, char** argv)
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.PrintTable();
+    Tables.Print();
     benchmark::Shutdown();
     return 0;
 }

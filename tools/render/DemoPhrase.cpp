@@ -124,4 +124,19 @@ juce::MemoryBlock demoPhraseFileData()
     createDemoPhrase().writeTo (stream, 1);
     return stream.getMemoryBlock();
 }
+
+juce::MidiMessageSequence demoPhraseInSeconds()
+{
+    auto file = createDemoPhrase();
+    file.convertTimestampTicksToSeconds();
+    juce::MidiMessageSequence events;
+
+    for (int track = 0; track < file.getNumTracks(); ++track)
+        for (const auto* event : *file.getTrack (track))
+            if (! event->message.isMetaEvent())
+                events.addEvent (event->message);
+
+    events.sort();
+    return events;
+}
 } // namespace gorlan::render

@@ -9,4 +9,7 @@ namespace gorlan::render
 juce::MidiFile createDemoPhrase();
 
 juce::MemoryBlock demoPhraseFileData();
+
+// The phrase's notes and controllers on one timeline, time stamps in seconds.
+juce::MidiMessageSequence demoPhraseInSeconds();
 } // namespace gorlan::render
