@@ -1,5 +1,6 @@
 // The instrument's fast engine against the plain render path it replaced (tests/reference): the
 // same seeded MIDI and parameter moves through both processors, compared after the output stage.
+#include "DemoPhrase.h"
 #include "PluginProcessor.h"
 #include "ReferenceProcessor.h"
 
@@ -78,6 +79,54 @@ std::vector<Move> PerformanceMoves()
              Set (1.7, &GorlanAudioProcessor::VolumeParameter, 0.3f) };
 }
 
+// The renderer's demo phrase: a bass line under chord stabs, a lead bent with the pitch wheel and
+// one swelling with the modulation wheel, on three channels.
+std::vector<EventAt> DemoPhrase()
+{
+    std::vector<EventAt> events;
+
+    for (const auto* event : gorlan::render::demoPhraseInSeconds())
+        events.push_back ({ event->message.getTimeStamp(), event->message });
+
+    return events;
+}
+
+// Eight keys struck every 0.8 s and released after 0.4 s, a semitone higher each time, so that
+// attacks, releases and tails follow each other.
+std::vector<EventAt> StruckChords()
+{
+    std::vector<EventAt> events;
+
+    for (int strike = 0; strike < 3; ++strike)
+        for (const int key : { 36, 40, 43, 47, 48, 52, 55, 59 })
+        {
+            events.push_back ({ 0.8 * strike, juce::MidiMessage::noteOn (1, key + strike, (juce::uint8) 100) });
+            events.push_back ({ 0.8 * strike + 0.4, juce::MidiMessage::noteOff (1, key + strike) });
+        }
+
+    return events;
+}
+
+// Two notes under a pitch wheel and a modulation wheel swept up and down together, a step every
+// 5 ms as a hardware controller sends them.
+std::vector<EventAt> SweptWheels()
+{
+    using M = juce::MidiMessage;
+    std::vector<EventAt> events { { 0.0, M::noteOn (1, 45, (juce::uint8) 100) },
+                                  { 0.3, M::noteOn (1, 52, (juce::uint8) 80) },
+                                  { 1.6, M::noteOff (1, 45) },
+                                  { 1.7, M::noteOff (1, 52) } };
+
+    for (int step = 0; step <= 300; ++step)
+    {
+        const double shape = std::sin (juce::MathConstants<double>::pi * step / 300.0);
+        events.push_back ({ 0.1 + 0.005 * step, M::pitchWheel (1, 8192 + (int) std::lround (8191.0 * shape * (step < 150 ? 1 : -1))) });
+        events.push_back ({ 0.1 + 0.005 * step, M::controllerEvent (1, 1, (int) std::lround (127.0 * shape)) });
+    }
+
+    return events;
+}
+
 EquivalenceCase Played (const std::string& name, int chord, int waveform, int blockSize,
                         std::vector<Move> extraMoves = {})
 {
@@ -106,6 +155,15 @@ std::vector<EquivalenceCase> Cases()
     // Short notes free their voices on their own, keys still held or not.
     cases.push_back (Played ("Poly_Saw1_shortLength", 1, 0, 512,
                              { Set (0.0, &GorlanAudioProcessor::LengthParameter, 0.05f) }));
+
+    // What real playing does, at more than one block size.
+    for (const int blockSize : { 512, 64 })
+        cases.push_back ({ "DemoPhrase_block" + std::to_string (blockSize), 1, 0, blockSize, 11.8, DemoPhrase(), {} });
+
+    cases.push_back ({ "StruckChords_block128", 1, 0, 128, 2.6, StruckChords(), {} });
+    cases.push_back ({ "StruckChords_Ma4711_Sine2_block512", 9, 5, 512, 2.6, StruckChords(), {} });
+    cases.push_back ({ "SweptWheels_Saw1_block256", 1, 0, 256, 2.2, SweptWheels(), {} });
+    cases.push_back ({ "SweptWheels_Tri_block37", 1, 3, 37, 2.2, SweptWheels(), {} });
 
     // Silence long enough for every tail to come to rest, the volume moving meanwhile, then a note.
     using M = juce::MidiMessage;
