@@ -1,9 +1,7 @@
 #pragma once
 
 #include "CutoffLaws.h"
-#include "CutoffTerms.h"
 #include "VoiceLanes.h"
-#include "simd/LibraryLanes.h"
 
 #include <limits>
 
@@ -15,14 +13,13 @@ struct CutoffVoice
     double FilterRate = 1;
 };
 
-// A vector of voices' filter cutoffs and their terms. A settled or sustaining filter envelope
-// only ever reaches a voice's last two cutoffs, whose terms are kept and picked without
-// branches; a new cutoff's terms are worked out in lanes and replace the older of the two.
+// A vector of voices' filter cutoffs and their terms. A moving cutoff's terms are worked out at
+// every sample; a settled or sustaining filter envelope only ever reaches a voice's last two
+// cutoffs, whose terms are kept and picked without branches.
 class CutoffLanes
 {
 public:
     using F = simd::Float;
-    using W = simd::WideOf<F>;
     using Mask = decltype (F() < F());
 
     // Lanes past the last voice get a cutoff whose terms are plain numbers.
@@ -34,18 +31,14 @@ public:
         Depth = take ([] (const CutoffVoice& voice) { return voice.EnvelopeDepth; }, 0.0f);
         Ceiling = take ([] (const CutoffVoice& voice) { return voice.Ceiling; }, 1.0f);
         R2 = take ([] (const CutoffVoice& voice) { return voice.R2; }, 1.0f);
+        const auto rate = [&] (auto field)
+        { return take ([&] (const CutoffVoice& voice) { return field (cutoff::FilterRateOf (voice.FilterRate)); }, 1.0f); };
+        Rate.Half = rate ([] (const cutoff::FilterRate<float>& r) { return r.Half; });
+        Rate.Quarter = rate ([] (const cutoff::FilterRate<float>& r) { return r.Quarter; });
+        Rate.PiOver = rate ([] (const cutoff::FilterRate<float>& r) { return r.PiOver; });
 
-        double rates[simd::Width];
-        for (int lane = 0; lane < simd::Width; ++lane)
-        {
-            const int v = vector * simd::Width + lane;
-            rates[lane] = v < count ? voices[v].FilterRate : 4.0;
-        }
-        FilterRate = simd::LoadWide<F> (rates);
-
-        FirstExponent = SecondExponent = F (std::numeric_limits<float>::quiet_NaN());
-        FirstCutoff = SecondCutoff = FirstG = SecondG = FirstH = SecondH = F (0.0f);
-        ReplaceSecond = F (0.0f) != F (0.0f);
+        // No exponent equals NaN: the first sample works its terms out.
+        Recent.Exponent = Older.Exponent = F (std::numeric_limits<float>::quiet_NaN());
     }
 
     F ExponentAt (const F& filterLevel) const noexcept
@@ -56,97 +49,64 @@ public:
     // g and h of the cutoff e^exponent in every lane.
     void TermsAt (const F& exponent, F& g, F& h) noexcept
     {
-        const Mask isFirst = exponent == FirstExponent;
-        const Mask known = isFirst || exponent == SecondExponent;
-        g = simd::Select (isFirst, FirstG, SecondG);
-        h = simd::Select (isFirst, FirstH, SecondH);
+        const Mask isRecent = exponent == Recent.Exponent;
+        const Mask isOlder = exponent == Older.Exponent;
 
-        // Rare within a run: the registers are saved around the call only on this path.
-        if (__builtin_expect (! simd::AllOf (known), 0))
-            Replace (exponent, ! known, g, h);
+        if (__builtin_expect (simd::AllOf (isRecent || isOlder), 1))
+        {
+            g = simd::Select (isRecent, Recent.G, Older.G);
+            h = simd::Select (isRecent, Recent.H, Older.H);
+            return;
+        }
+
+        Terms fresh;
+        fresh.Exponent = exponent;
+        cutoff::TermsOf (exponent, Ceiling, Rate, R2, fresh.Cutoff, fresh.G, fresh.H);
+        Older = Older.Where (isRecent, Recent);
+        Recent = fresh;
+        g = fresh.G;
+        h = fresh.H;
     }
 
-    // Each voice's cutoff for the exponent last asked for, which is always one of the last two.
+    // The same terms in two steps, for runs where the cutoff moves at every sample: the cutoff,
+    // then g and h, which Remember keeps as the latest for the next TermsAt and CutoffFor.
+    F CutoffAt (const F& exponent) const noexcept { return cutoff::HeldBelow (cutoff::Exp (exponent), Ceiling); }
+
+    void GainsAt (const F& cutoff, F& g, F& h) const noexcept
+    {
+        g = cutoff::TangentGain (cutoff, Rate);
+        h = cutoff::FilterGain (g, R2);
+    }
+
+    void Remember (const F& exponent, const F& cutoff, const F& g, const F& h) noexcept
+    {
+        Older = Recent;
+        Recent = { exponent, cutoff, g, h };
+    }
+
+    // Each voice's cutoff for the exponent last asked for, which is always one of the last two (a
+    // NaN one, never equal to any, the one just worked out).
     F CutoffFor (const F& lastExponent) const noexcept
     {
-        return simd::Select (lastExponent == FirstExponent, FirstCutoff, SecondCutoff);
+        const Mask onlyOlder = lastExponent == Older.Exponent && ! (lastExponent == Recent.Exponent);
+        return simd::Select (onlyOlder, Older.Cutoff, Recent.Cutoff);
     }
 
 private:
-    F Cutoff, Depth, Ceiling, R2;
-    W FilterRate { 1.0 };
-    F FirstExponent, SecondExponent, FirstCutoff, SecondCutoff, FirstG, SecondG, FirstH, SecondH;
-    Mask ReplaceSecond;
-
-    // Out of line: rare in a run, and inline it would crowd the filters' registers.
-    __attribute__ ((noinline)) void Replace (const F& exponent, const Mask& fresh, F& g, F& h) noexcept
+    struct Terms
     {
-        F cutoff, newG, newH;
-        WorkOut (exponent, cutoff, newG, newH);
-        g = simd::Select (fresh, newG, g);
-        h = simd::Select (fresh, newH, h);
+        F Exponent = F (0.0f), Cutoff = F (0.0f), G = F (0.0f), H = F (0.0f);
 
-        const Mask intoSecond = fresh && ReplaceSecond;
-        const Mask intoFirst = fresh && ! ReplaceSecond;
-        SecondExponent = simd::Select (intoSecond, exponent, SecondExponent);
-        SecondCutoff = simd::Select (intoSecond, cutoff, SecondCutoff);
-        SecondG = simd::Select (intoSecond, newG, SecondG);
-        SecondH = simd::Select (intoSecond, newH, SecondH);
-        FirstExponent = simd::Select (intoFirst, exponent, FirstExponent);
-        FirstCutoff = simd::Select (intoFirst, cutoff, FirstCutoff);
-        FirstG = simd::Select (intoFirst, newG, FirstG);
-        FirstH = simd::Select (intoFirst, newH, FirstH);
-        ReplaceSecond = intoFirst || (ReplaceSecond && ! fresh);
-    }
-
-    void WorkOut (const F& exponent, F& cutoff, F& g, F& h) const noexcept
-    {
-#if GORLAN_SIMD_VECTORS
-        Mask exact, tangentExact;
-        cutoff = cutoff::HeldBelow (simd::LibraryLanes::Exp (exponent, exact), Ceiling);
-        g = simd::LibraryLanes::Tan (cutoff::TangentArgument (cutoff, FilterRate), tangentExact);
-        h = cutoff::FilterGain (g, R2);
-
-        if (! simd::AllOf (exact && tangentExact))
-            AskTheLibrary (exponent, exact && tangentExact, cutoff, g, h);
-#else
-        const auto terms = CutoffTermsOf (exponent, Ceiling, FilterRate, R2);
-        cutoff = terms.Cutoff;
-        g = terms.G;
-        h = terms.H;
-#endif
-    }
-
-#if GORLAN_SIMD_VECTORS
-    void AskTheLibrary (const F& exponent, const Mask& matched, F& cutoff, F& g, F& h) const noexcept
-    {
-        float e[simd::Width], ceiling[simd::Width], r2[simd::Width], ok[simd::Width];
-        float c[simd::Width], newG[simd::Width], newH[simd::Width];
-        double rate[simd::Width];
-        simd::Store (e, exponent);
-        simd::Store (ceiling, Ceiling);
-        simd::Store (r2, R2);
-        simd::Store (ok, simd::Select (matched, F (1.0f), F (0.0f)));
-        simd::Store (c, cutoff);
-        simd::Store (newG, g);
-        simd::Store (newH, h);
-        simd::StoreWide (rate, FilterRate);
-
-        for (int lane = 0; lane < simd::Width; ++lane)
+        // These terms where keep is set, other's elsewhere.
+        Terms Where (const Mask& keep, const Terms& other) const noexcept
         {
-            if (ok[lane] == 0.0f)
-            {
-                const auto terms = CutoffTermsOf (e[lane], ceiling[lane], rate[lane], r2[lane]);
-                c[lane] = terms.Cutoff;
-                newG[lane] = terms.G;
-                newH[lane] = terms.H;
-            }
+            return { simd::Select (keep, Exponent, other.Exponent), simd::Select (keep, Cutoff, other.Cutoff),
+                     simd::Select (keep, G, other.G), simd::Select (keep, H, other.H) };
         }
+    };
 
-        cutoff = simd::Load<F> (c);
-        g = simd::Load<F> (newG);
-        h = simd::Load<F> (newH);
-    }
-#endif
+    F Cutoff, Depth, Ceiling, R2;
+    cutoff::FilterRate<F> Rate;
+    Terms Recent, Older;
 };
 GORLAN_LANES_END

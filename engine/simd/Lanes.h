@@ -13,6 +13,9 @@
 // Built with GORLAN_SIMD=0 (or on a processor xsimd does not know) the lanes are plain float and
 // double, one wide.
 
+#include <cstdint>
+#include <cstring>
+
 #if GORLAN_SIMD
  #include <xsimd/xsimd.hpp>
 #endif
@@ -94,6 +97,13 @@ inline Wide Divide (const Wide& a, const Wide& b) noexcept { return { a.Low / b.
 
 // Toward zero; exact for |x| < 2^31.
 inline Float Truncate (const Float& x) noexcept { return xsimd::to_float (xsimd::to_int (x)); }
+
+// 2^n for whole numbers n from −126 to 127, built from its bits.
+inline Float PowerOfTwo (const Float& n) noexcept
+{
+    using Int = xsimd::batch<int32_t>;
+    return xsimd::bitwise_cast<Float> ((xsimd::to_int (n) + Int (127)) << 23);
+}
 
 // Conversions between the precisions, rounding to nearest as a scalar cast does.
  #if XSIMD_WITH_AVX512F
@@ -217,6 +227,14 @@ inline float Divide (float a, float b) noexcept         { return a / b; }
 inline double Divide (double a, double b) noexcept      { return a / b; }
 inline void Transpose (float*) noexcept                 {}
 inline float Truncate (float x) noexcept                { return (float) (int) x; }
+
+inline float PowerOfTwo (float n) noexcept
+{
+    const auto bits = (uint32_t) ((int) n + 127) << 23;
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
 inline double Widen (float x) noexcept                  { return (double) x; }
 inline float Narrow (double x) noexcept                 { return (float) x; }
 
@@ -231,6 +249,14 @@ inline void StorePair (double* target, double first, double second) noexcept
     target[0] = first;
     target[1] = second;
 #endif
+}
+
+// x rounded to the nearest whole number, ties to even, for |x| < 2^22: adding 1.5 · 2^23 leaves no
+// fraction bits.
+template <typename F>
+F RoundToWhole (F x) noexcept
+{
+    return (x + F (12582912.0f)) - F (12582912.0f);
 }
 
 // std::min and std::max, NaN and all: the first argument unless the second is strictly past it.

@@ -1,9 +1,11 @@
-// The filter's cutoff terms worked out in lanes against the C library's, bit for bit: the sound
-// after the bass boost depends on every bit of them.
+// The filter's cutoff terms: their law against exact values and the C library's, and worked out in
+// lanes against the same law one voice at a time, bit for bit.
 #include "CutoffLanes.h"
+#include "CutoffTerms.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -37,89 +39,83 @@ std::vector<float> FloatsBetween (float from, float to, std::uint32_t every)
     return values;
 }
 
-#if GORLAN_SIMD_VECTORS
-// Over the exponents a voice can reach and well past them: where the lanes say they match, they
-// must; and they must say so nearly everywhere, or the lanes are no faster than the library.
-TEST (LibraryLanes, ExpMatchesExpfWhereItSaysSo)
+// Units in the last place of a float near x.
+double Ulp (double x)
 {
-    auto exponents = FloatsBetween (1e-8f, 30.0f, 97);
-    const auto negative = FloatsBetween (-1e-8f, -30.0f, 97);
+    const auto f = (float) std::abs (x);
+    return (double) std::nextafter (f, std::numeric_limits<float>::infinity()) - (double) f;
+}
+
+// Over the exponents a voice can reach and well past them, against the exact value.
+TEST (CutoffLaw, ExpIsWithinTwoUlp)
+{
+    auto exponents = FloatsBetween (1e-8f, 87.0f, 97);
+    const auto negative = FloatsBetween (-1e-8f, -87.0f, 97);
     exponents.insert (exponents.end(), negative.begin(), negative.end());
-    exponents.resize (exponents.size() / Width * Width);
+    double worst = 0;
 
-    size_t matchedCount = 0, wrong = 0;
-    for (size_t i = 0; i < exponents.size(); i += Width)
+    for (const float x : exponents)
     {
-        gorlan::simd::LibraryLanes::Mask matched;
-        float result[Width], ok[Width];
-        gorlan::simd::Store (result, gorlan::simd::LibraryLanes::Exp (Float::load_unaligned (&exponents[i]), matched));
-        gorlan::simd::Store (ok, gorlan::simd::Select (matched, Float (1.0f), Float (0.0f)));
-
-        for (int lane = 0; lane < Width; ++lane)
-        {
-            if (ok[lane] == 0.0f)
-                continue;
-            ++matchedCount;
-            wrong += result[lane] != std::exp (exponents[i + (size_t) lane]) ? 1 : 0;
-        }
+        const double exact = std::exp ((double) x);
+        worst = std::max (worst, std::abs ((double) gorlan::cutoff::Exp (x) - exact) / Ulp (exact));
     }
 
-    EXPECT_EQ (wrong, 0u);
-    EXPECT_GT ((double) matchedCount, 0.9 * (double) exponents.size());
+    EXPECT_LE (worst, 2.0);
 
-    // Past the lanes' range, and what no lane can take, goes to the library.
-    const float beyond[] = { 100.0f, -100.0f, std::numeric_limits<float>::quiet_NaN(),
-                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
-    for (const float x : beyond)
-    {
-        gorlan::simd::LibraryLanes::Mask matched;
-        gorlan::simd::LibraryLanes::Exp (Float (x), matched);
-        EXPECT_FALSE (gorlan::simd::AllOf (matched)) << x;
-    }
+    // What no voice reaches, NaN among it, stays finite and large, so the ceiling holds it.
+    for (const float x : { 100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        EXPECT_FLOAT_EQ (gorlan::cutoff::Exp (x), std::exp (88.0f)) << x;
+
+    EXPECT_FLOAT_EQ (gorlan::cutoff::Exp (-std::numeric_limits<float>::infinity()), std::exp (-87.0f));
 }
 
-// The tangents of every cutoff from 1 Hz to half the rate, and of arguments past π/2, which the
-// lanes must leave to the library.
-TEST (LibraryLanes, TanMatchesTheLibraryWhereItSaysSo)
+// Every cutoff from 1 Hz to just below half the rate, against the exact tangent: a few ulp, the
+// steep end near half the rate included, at the rates a voice's filter runs.
+TEST (CutoffLaw, TangentGainIsWithinFourUlp)
 {
-    auto cutoffs = FloatsBetween (1.0f, 192000.0f, 31);
-    cutoffs.push_back (240000.0f);
-    cutoffs.push_back (383999.0f);
-    cutoffs.resize ((cutoffs.size() + Width - 1) / Width * Width, 192000.0f);
-    const double rate = 384000.0;
-
-    size_t matchedCount = 0, wrong = 0;
-    for (size_t i = 0; i < cutoffs.size(); i += Width)
+    for (const double rate : { 384000.0, 352800.0, 768000.0, 64000.0 })
     {
-        const auto argument = gorlan::cutoff::TangentArgument (Float::load_unaligned (&cutoffs[i]),
-                                                               gorlan::simd::Wide (rate));
-        gorlan::simd::LibraryLanes::Mask matched;
-        float result[Width], ok[Width];
-        gorlan::simd::Store (result, gorlan::simd::LibraryLanes::Tan (argument, matched));
-        gorlan::simd::Store (ok, gorlan::simd::Select (matched, Float (1.0f), Float (0.0f)));
+        const auto terms = gorlan::cutoff::FilterRateOf (rate);
+        auto cutoffs = FloatsBetween (1.0f, 0.49f * (float) rate, 31);
+        cutoffs.push_back (terms.Quarter);
+        cutoffs.push_back (std::nextafter (terms.Quarter, terms.Half));
+        double worst = 0;
 
-        for (int lane = 0; lane < Width; ++lane)
+        for (const float cutoff : cutoffs)
         {
-            const double x = gorlan::cutoff::TangentArgument (cutoffs[i + (size_t) lane], rate);
-            if (x > 1.5707963267948966)
-            {
-                EXPECT_EQ (ok[lane], 0.0f) << cutoffs[i + (size_t) lane];
-            }
-            if (ok[lane] == 0.0f)
-                continue;
-            ++matchedCount;
-            wrong += result[lane] != (float) std::tan (x) ? 1 : 0;
+            const double exact = std::tan (3.14159265358979323846 * (double) cutoff / rate);
+            worst = std::max (worst, std::abs ((double) gorlan::cutoff::TangentGain (cutoff, terms) - exact) / Ulp (exact));
         }
+
+        EXPECT_LE (worst, 4.0) << rate;
+    }
+}
+
+// The terms a voice's filter gets against JUCE's way of forming them from the same cutoff (the
+// double tangent): close enough that the filter cannot tell, at every reachable cutoff; the
+// cutoff itself is e^x within 2 ulp (above).
+TEST (CutoffLaw, TermsAreCloseToJucesForTheSameCutoff)
+{
+    constexpr double Rate = 384000.0;
+    constexpr float Ceiling = 0.49f * (float) Rate, R2 = 0.7f;
+    double worstG = 0, worstH = 0;
+
+    for (const float exponent : FloatsBetween (2.9957323f, 13.0f, 101))
+    {
+        const auto terms = gorlan::CutoffTermsOf (exponent, Ceiling, Rate, R2);
+        const auto g = (float) std::tan (3.14159265358979323846 * (double) terms.Cutoff / Rate);
+        const auto h = (float) (1.0 / (1.0 + R2 * g + g * g));
+        worstG = std::max (worstG, std::abs ((double) terms.G - g) / Ulp (g));
+        worstH = std::max (worstH, std::abs ((double) terms.H - h) / Ulp (h));
     }
 
-    EXPECT_EQ (wrong, 0u);
-    EXPECT_GT ((double) matchedCount, 0.9 * (double) cutoffs.size());
+    EXPECT_LE (worstG, 4.0);
+    EXPECT_LE (worstH, 8.0);
 }
-#endif
 
 // A row of voices whose filter envelopes sweep, settle and alternate, with ceilings that clip and
 // a NaN level: every g and h as CutoffTermsOf gives them, and the latest cutoff too.
-TEST (CutoffLanes, TermsAreTheLibrarysAsTheCutoffMoves)
+TEST (CutoffLanes, TermsAreTheScalarLawsAsTheCutoffMoves)
 {
     constexpr int Voices = gorlan::VoicesPerRow;
     gorlan::CutoffVoice voices[Voices];

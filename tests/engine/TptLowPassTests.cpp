@@ -1,6 +1,5 @@
 // The voice's own filter update against JUCE's StateVariableTPTFilter.
 #include "TestSupport.h"
-#include "CutoffLaws.h"
 #include "TptLowPass.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -26,7 +25,7 @@ class TptLowPassAgainstJuce : public ::testing::TestWithParam<FilterCase>
 };
 
 // The cutoff sweeps up and down every sample, as a voice's filter envelope moves it, fed with
-// noise. Given the same g as JUCE's filter computes, the update is the same to the bit.
+// noise. Given the same g and h as JUCE's filter computes, the update is the same to the bit.
 TEST_P (TptLowPassAgainstJuce, MatchesStateVariableTptFilterWithEveryCutoffChange)
 {
     const auto param = GetParam();
@@ -46,7 +45,9 @@ TEST_P (TptLowPassAgainstJuce, MatchesStateVariableTptFilterWithEveryCutoffChang
 
         reference.setCutoffFrequency (cutoff);
         const float expected = reference.processSample (0, x);
-        differing += expected != filter.Process (x, g, gorlan::cutoff::FilterGain (g, filter.GetR2())) ? 1 : 0;
+        const float r2 = filter.GetR2();
+        const auto h = (float) (1.0 / (1.0 + r2 * g + g * g));
+        differing += expected != filter.Process (x, g, h) ? 1 : 0;
     }
 
     EXPECT_EQ (differing, 0);

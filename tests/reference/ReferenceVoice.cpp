@@ -4,20 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-ReferenceVoice::ReferenceVoice()
+// A new rate clears the filter's state, as preparing JUCE's filter does.
+void ReferenceVoice::PrepareFilter (float sampleRate)
 {
-    JuceFilter.prepare ({ 96000.0, 1, ReservedChannels });
-}
-
-void ReferenceVoice::PrepareJuceFilter (float sampleRate, int numChannels)
-{
-    if (JuceFilterChannels == 0)
-        JuceFilterChannels = static_cast<juce::uint32> (std::max (numChannels, 1));
-
-    JuceFilterPrepared = true;
-    JuceFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    JuceFilter.prepare ({ static_cast<double> (sampleRate), 1, JuceFilterChannels });
-    JuceFilterRate = static_cast<double> (sampleRate);
+    FilterPrepared = true;
+    FilterRate = static_cast<double> (sampleRate);
+    FilterRateTerms = gorlan::cutoff::FilterRateOf (FilterRate);
+    Filter.Reset();
 }
 
 void ReferenceVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
@@ -27,10 +20,10 @@ void ReferenceVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, in
 
     const auto sampleRate = static_cast<float> (getSampleRate());
 
-    if (! JuceFilterPrepared || ! juce::exactlyEqual (JuceFilterRate, static_cast<double> (sampleRate)))
-        PrepareJuceFilter (sampleRate, outputBuffer.getNumChannels());
+    if (! FilterPrepared || ! juce::exactlyEqual (FilterRate, static_cast<double> (sampleRate)))
+        PrepareFilter (sampleRate);
 
-    JuceFilter.setResonance (Parameters->Resonance);
+    Filter.SetResonance (Parameters->Resonance);
 
     const int waveform = Parameters->Waveform;
     const float chordGain = (Parameters->Chord == 0 || Parameters->Chord == 1) ? 1.0f : 0.5f;
@@ -59,12 +52,10 @@ void ReferenceVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, in
         }
 
         const float filterLevel = FilterEnvelope.Advance();
-        float cutoff = std::exp ((Parameters->Cutoff + Parameters->EnvelopeDepth * filterLevel) * 6.907755f + 2.9957323f);
-        if (! (cutoff < cutoffCeiling))
-            cutoff = cutoffCeiling;
-        JuceFilter.setCutoffFrequency (cutoff);
-
-        const float filtered = JuceFilter.processSample (0, chordGain * sum);
+        float cutoff, g, h;
+        gorlan::cutoff::TermsOf ((Parameters->Cutoff + Parameters->EnvelopeDepth * filterLevel) * 6.907755f + 2.9957323f,
+                                 cutoffCeiling, FilterRateTerms, Filter.GetR2(), cutoff, g, h);
+        const float filtered = Filter.Process (chordGain * sum, g, h);
         const float output = filtered * AmpEnvelope.Advance();
 
         for (int channel = 0; channel < numChannels; ++channel)

@@ -1,29 +1,25 @@
 #pragma once
 
+#include "CutoffLaws.h"
 #include "SineWaveVoice.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "TptLowPass.h"
 
 // The voice as it rendered before its fast path: the same note handling, and the plain
-// per-sample loop with libm's functions and JUCE's StateVariableTPTFilter. The engine
-// equivalence test and the benchmark hold the instrument's voice to it.
+// per-sample loop, its filter stepped as JUCE's StateVariableTPTFilter steps it (held to it by
+// TptLowPassTests) with the instrument's cutoff terms (held to the exact functions by
+// CutoffLanesTests). The engine equivalence test and the benchmark hold the instrument's voice to it.
 class ReferenceVoice : public juce::SineWaveVoice
 {
 public:
-    ReferenceVoice();
-
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using juce::SineWaveVoice::renderNextBlock;
     bool RendersThroughTheKernel() const noexcept override { return false; }
 
 private:
-    // Room for the filter state of buffers this wide, so preparing on a first block need not allocate.
-    static constexpr juce::uint32 ReservedChannels = 8;
+    void PrepareFilter (float sampleRate);
 
-    void PrepareJuceFilter (float sampleRate, int numChannels);
-
-    juce::dsp::StateVariableTPTFilter<float> JuceFilter;
-    bool JuceFilterPrepared = false;
-    double JuceFilterRate = 0;
-    juce::uint32 JuceFilterChannels = 0;
+    gorlan::TptLowPass Filter;
+    gorlan::cutoff::FilterRate<float> FilterRateTerms {};
+    bool FilterPrepared = false;
+    double FilterRate = 0;
 };
