@@ -37,6 +37,12 @@ struct EnvelopeLanes
                              [&] (int v, float x) { envelopes[v]->Active = x != 0.0f; });
     }
 
+    // Lanes whose level only ever takes two values from here on: held at its floor, or at rest.
+    Mask Settled() const noexcept
+    {
+        return (SecondStage && Level <= Sustain && Sustain > F (0.0f)) || Level == F (0.0f);
+    }
+
     F Advance() noexcept
     {
         const F target = simd::Select (SecondStage, Sustain, Attack);

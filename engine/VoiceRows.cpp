@@ -27,6 +27,7 @@ struct RunData
     float Oscillator[Run];
     alignas (32) VoiceLanes::Rows X;
     alignas (32) VoiceLanes::Rows Y;
+    alignas (32) VoiceLanes::Rows Gain, Exponent, Cutoff;
 };
 
 // Up to a row of voices over one stretch: what stays with them from run to run.
@@ -74,8 +75,26 @@ public:
         auto& run = Data;
         bool bends = false;
 
+        double* stillPhases[Voices];
+        double stillAdvances[Voices];
+        int still = 0;
+
         for (int v = 0; v < Count; ++v)
-            bends |= StepShapes (Settings[v], States[v], run.Shape[v], run.SawShape[v], run.PitchFactor[v], ConstantShapes[v], n);
+        {
+            if (ConstantShapes[v] && ShapesStandStill (Settings[v], States[v]))
+            {
+                stillPhases[still] = States[v].VibratoPhase;
+                stillAdvances[still++] = Settings[v].VibratoAdvance;
+            }
+            else
+            {
+                bends |= StepShapes (Settings[v], States[v], run.Shape[v], run.SawShape[v], run.PitchFactor[v],
+                                     ConstantShapes[v], n);
+            }
+        }
+
+        // Voices whose shapes stand still only move their vibrato phases: all of them together.
+        StepVibratoPhases (stillPhases, stillAdvances, still, n);
 
         StepPhases (Chains, ChainCount, bends, n);
 
@@ -113,22 +132,38 @@ private:
         }
     }
 
-    // The envelopes, cutoff terms and filters of the voices' run in one pass over the samples, so
-    // that all of it overlaps the filters' chains instead of waiting for them.
+    // Every voice's envelopes, cutoff terms and filter over the run. Where every filter envelope
+    // is settled, one pass, the cutoff terms picked from the last two, so that all of it overlaps
+    // the filters' recursion instead of waiting for it; where a cutoff moves, the terms of every
+    // sample are worked out in passes of their own, whose long but independent chains overlap
+    // from sample to sample.
     template <int Vectors>
     void RunLanes (int n) noexcept
+    {
+        bool settled = true;
+
+        for (int j = 0; j < Vectors; ++j)
+            settled = settled && simd::AllOf (Filter[j].Settled());
+
+        if (settled)
+            RunSettled<Vectors> (n);
+        else
+            RunMoving<Vectors> (n);
+    }
+
+    template <int Vectors>
+    void RunSettled (int n) noexcept
     {
         using F = simd::Float;
         auto& run = Data;
         EnvelopeLanes amp[Vectors], filter[Vectors];
         F s1[Vectors], s2[Vectors], exponent[Vectors];
+        LoadFilters<Vectors> (s1, s2);
 
         for (int j = 0; j < Vectors; ++j)
         {
             amp[j] = Amp[j];
             filter[j] = Filter[j];
-            s1[j] = Filters.S1[j];
-            s2[j] = Filters.S2[j];
         }
 
         for (int k = 0; k < n; ++k)
@@ -149,9 +184,70 @@ private:
         {
             Amp[j] = amp[j];
             Filter[j] = filter[j];
+        }
+
+        SaveFilters<Vectors> (s1, s2, exponent);
+    }
+
+    template <int Vectors>
+    void RunMoving (int n) noexcept
+    {
+        using F = simd::Float;
+        auto& run = Data;
+        F s1[Vectors], s2[Vectors], exponent[Vectors], g[Vectors], h[Vectors];
+
+        for (int j = 0; j < Vectors; ++j)
+            for (int k = 0; k < n; ++k)
+            {
+                VoiceLanes::Store (run.Gain[k], j, Amp[j].Advance());
+                VoiceLanes::Store (run.Exponent[k], j, Cutoff[j].ExponentAt (Filter[j].Advance()));
+            }
+
+        for (int k = 0; k < n; ++k)
+            for (int j = 0; j < Vectors; ++j)
+                VoiceLanes::Store (run.Cutoff[k], j, Cutoff[j].CutoffAt (VoiceLanes::Load (run.Exponent[k], j)));
+
+        LoadFilters<Vectors> (s1, s2);
+
+        for (int k = 0; k < n; ++k)
+        {
+            for (int j = 0; j < Vectors; ++j)
+            {
+                Cutoff[j].GainsAt (VoiceLanes::Load (run.Cutoff[k], j), g[j], h[j]);
+                const F x = ChordGain[j] * VoiceLanes::Load (run.X[k], j);
+                const F lowPass = TptLowPassStep (x, g[j], h[j], Filters.R2[j], s1[j], s2[j]);
+                VoiceLanes::Store (run.Y[k], j, lowPass * VoiceLanes::Load (run.Gain[k], j));
+            }
+        }
+
+        for (int j = 0; j < Vectors; ++j)
+        {
+            exponent[j] = VoiceLanes::Load (run.Exponent[n - 1], j);
+            Cutoff[j].Remember (exponent[j], VoiceLanes::Load (run.Cutoff[n - 1], j), g[j], h[j]);
+        }
+
+        SaveFilters<Vectors> (s1, s2, exponent);
+    }
+
+    template <int Vectors>
+    void LoadFilters (simd::Float* s1, simd::Float* s2) const noexcept
+    {
+        for (int j = 0; j < Vectors; ++j)
+        {
+            s1[j] = Filters.S1[j];
+            s2[j] = Filters.S2[j];
+        }
+    }
+
+    // The filters' states, and each voice's latest cutoff, for the run after.
+    template <int Vectors>
+    void SaveFilters (const simd::Float* s1, const simd::Float* s2, const simd::Float* lastExponent) noexcept
+    {
+        for (int j = 0; j < Vectors; ++j)
+        {
             Filters.S1[j] = s1[j];
             Filters.S2[j] = s2[j];
-            VoiceLanes::Scatter (Cutoff[j].CutoffFor (exponent[j]), j, Count,
+            VoiceLanes::Scatter (Cutoff[j].CutoffFor (lastExponent[j]), j, Count,
                                  [this] (int v, float c) { States[v].LastCutoff = c; });
         }
     }
