@@ -328,6 +328,19 @@ void GorlanAudioProcessor::RenderChunk (juce::AudioBuffer<float>& buffer, int st
 
     const bool filtersQuiet = RunOutputStage (buffer, startSample, numSamples);
     QuietFrames = silent && filtersQuiet ? QuietFrames + numSamples : 0;
+
+    if (QuietFrames >= QuietFramesForRest)
+        PutOutputFiltersToRest();
+}
+
+// Far below anything a 24-bit file holds, reached a few tenths of a second after the last tail;
+// the filters' exact decay from there to zero would take seconds of work on nothing.
+void GorlanAudioProcessor::PutOutputFiltersToRest() noexcept
+{
+    DcFilter.reset();
+
+    for (auto& filter : PeakFilters)
+        filter.reset();
 }
 
 // What the synthesiser's audio source does, without a render when no voice can sound.
@@ -407,7 +420,7 @@ bool GorlanAudioProcessor::RunOutputStage (juce::AudioBuffer<float>& buffer, int
             const double x = channels[channel][i];
             const double h = channel < DcFilterChannels ? DcFilter.processSample (channel, x) : x;
             const bool boost = boostedWaveform && channel < 2;
-            quiet = quiet && h == 0.0;
+            quiet = quiet && std::abs (h) <= RestLevel;
             channels[channel][i] = (float) ((boost ? h + SaturatedBoost (channel, h, quiet) : h) * NextVolumeGain());
         }
     }
@@ -418,7 +431,7 @@ bool GorlanAudioProcessor::RunOutputStage (juce::AudioBuffer<float>& buffer, int
 float GorlanAudioProcessor::SaturatedBoost (int channel, double highPassed, bool& quiet) noexcept
 {
     const float y = PeakFilters[(size_t) channel].processSample ((float) highPassed);
-    quiet = quiet && y == 0.0f;
+    quiet = quiet && std::abs (y) <= (float) RestLevel;
     const float d = (float) (y - highPassed) * 0.3f;
     return std::sin (juce::jlimit (-HalfPi, HalfPi, d));
 }

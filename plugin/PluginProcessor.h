@@ -65,7 +65,7 @@ protected:
     // A render path that stands in for this one (the plain reference the tests compare with)
     // overrides RenderChunk and reaches the voices' shared state through these.
     virtual void RenderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
-    // Returns true when every filter output it computed was exactly zero.
+    // Returns true when every filter output it computed was at most RestLevel.
     bool RunOutputStage (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     juce::SynthAudioSource& GetSynthSource() noexcept { return SynthSource; }
     VoiceParameters& GetSharedVoiceParameters() noexcept { return VoiceParams; }
@@ -104,8 +104,12 @@ private:
     juce::MidiBuffer OutgoingMidi;
     juce::AudioBuffer<float> VoiceSum;
     gorlan::HalfBandDecimator Decimator;
-    // Consecutive frames in which silence went in and every output filter gave exact zeros.
-    // With no input, exact zeros out for more samples than a filter has state mean its state is zero.
+    void PutOutputFiltersToRest() noexcept;
+
+    // Consecutive frames in which silence went in and every output filter gave at most RestLevel
+    // (−200 dBFS). With no input, that for more samples than a filter has state means all it
+    // still has to give stays as small: the filters are then put to exact rest.
+    static constexpr double RestLevel = 1.0e-10;
     static constexpr int QuietFramesForRest = 8;
     juce::int64 QuietFrames = 0;
 
