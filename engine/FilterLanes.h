@@ -10,7 +10,7 @@ struct FilterLanes
 {
     using F = simd::Float;
 
-    F S1[VoiceLanes::Vectors], S2[VoiceLanes::Vectors], R2[VoiceLanes::Vectors];
+    F S1[VoiceLanes::Vectors], S2[VoiceLanes::Vectors];
 
     void Load (TptLowPass* const* filters, int voices) noexcept
     {
@@ -19,7 +19,6 @@ struct FilterLanes
             const auto take = [&] (auto field) { return VoiceLanes::Gather (j, voices, [&] (int v) { return v < 0 ? 0.0f : field (*filters[v]); }); };
             S1[j] = take ([] (const TptLowPass& f) { float s1, s2; f.GetState (s1, s2); return s1; });
             S2[j] = take ([] (const TptLowPass& f) { float s1, s2; f.GetState (s1, s2); return s2; });
-            R2[j] = take ([] (const TptLowPass& f) { return f.GetR2(); });
         }
     }
 

@@ -2,29 +2,50 @@
 
 namespace gorlan
 {
-// One step of a topology-preserving state-variable filter's low-pass output, with the state
-// update of juce::dsp::StateVariableTPTFilter, over any lane type: one filter in a float, several
-// side by side in a vector. g = tan(π·fc / rate), h its gain term, r2 = 1 / resonance.
+// What one step of the low-pass takes from g = tan(π·fc / rate), its gain term
+// h = 1 / (1 + r2·g + g²) and r2 = 1 / resonance: 2gh, 2gh·(g + r2) (which is 2·(1 − h)) and 2g²h.
 template <typename F>
-F TptLowPassStep (F input, F g, F h, F r2, F& s1, F& s2) noexcept
+struct TptLowPassCoefficients
 {
-    const F highPass = h * (input - s1 * (g + r2) - s2);
-    const F bandPass = highPass * g + s1;
-    s1 = highPass * g + bandPass;
-    const F lowPass = bandPass * g + s2;
-    s2 = bandPass * g + lowPass;
+    F K2, C2, M2;
+};
+
+template <typename F>
+TptLowPassCoefficients<F> TptLowPassCoefficientsOf (F g, F h, F r2) noexcept
+{
+    const F k2 = (g + g) * h;
+    return { k2, k2 * (g + r2), k2 * g };
+}
+
+// One step of the topology-preserving state-variable filter's low-pass output over any lane type:
+// one filter in a float, several side by side in a vector. JUCE's StateVariableTPTFilter takes
+// the high-pass and band-pass outputs on the way, a chain of seven operations from one sample's
+// state to the next; written out, the same update needs three, so a voice's filter waits less:
+//   s1' = s1 + 2gh·(x − s2) − 2gh·(g + r2)·s1,  s2' = s2 + 2gh·s1 + 2g²h·(x − s2),
+//   low-pass = s2 + gh·s1 + g²h·(x − s2), half way from s2 to s2'.
+template <typename F>
+F TptLowPassStep (F input, const TptLowPassCoefficients<F>& c, F& s1, F& s2) noexcept
+{
+    const F next1 = (s1 - c.C2 * s1) + (c.K2 * input - c.K2 * s2);
+    const F next2 = (s2 - c.M2 * s2) + (c.K2 * s1 + c.M2 * input);
+    const F lowPass = s2 + F (0.5f) * (c.K2 * s1 + c.M2 * (input - s2));
+    s1 = next1;
+    s2 = next2;
     return lowPass;
 }
 
-// One mono filter and its state. The cutoff comes in as g, so a caller that changes the cutoff
-// every sample can work out g for many samples at once.
+// One mono filter and its state. The cutoff comes in as the step's coefficients, so a caller that
+// changes the cutoff every sample can work them out for many samples at once.
 class TptLowPass
 {
 public:
     void SetResonance (float resonance) noexcept { R2 = (float) (1.0 / resonance); }
     void Reset() noexcept { S1 = S2 = 0; }
 
-    float Process (float input, float g, float h) noexcept { return TptLowPassStep (input, g, h, R2, S1, S2); }
+    float Process (float input, const TptLowPassCoefficients<float>& step) noexcept
+    {
+        return TptLowPassStep (input, step, S1, S2);
+    }
 
     // For running several filters side by side in vector lanes.
     float GetR2() const noexcept { return R2; }

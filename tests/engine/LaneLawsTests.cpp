@@ -124,12 +124,13 @@ TEST (LaneLaws, FilterRecursionInLanesMatchesEachFilterOnItsOwn)
             x[lane] = input (random);
             g[lane] = tangent (random);
             h[lane] = 1.0f / (1.0f + r2[lane] * g[lane] + g[lane] * g[lane]);
-            alone[lane] = gorlan::TptLowPassStep (x[lane], g[lane], h[lane], r2[lane], s1[lane], s2[lane]);
+            alone[lane] = gorlan::TptLowPassStep (x[lane], gorlan::TptLowPassCoefficientsOf (g[lane], h[lane], r2[lane]),
+                                                  s1[lane], s2[lane]);
         }
 
-        gorlan::simd::Store (together, gorlan::TptLowPassStep (gorlan::simd::Load<Float> (x), gorlan::simd::Load<Float> (g),
-                                                                 gorlan::simd::Load<Float> (h),
-                                                                 gorlan::simd::Load<Float> (r2), state1, state2));
+        const auto coefficients = gorlan::TptLowPassCoefficientsOf (gorlan::simd::Load<Float> (g), gorlan::simd::Load<Float> (h),
+                                                                    gorlan::simd::Load<Float> (r2));
+        gorlan::simd::Store (together, gorlan::TptLowPassStep (gorlan::simd::Load<Float> (x), coefficients, state1, state2));
         differing += std::memcmp (alone, together, sizeof (alone)) != 0 ? 1 : 0;
     }
 

@@ -1,4 +1,4 @@
-// The voice's own filter update against JUCE's StateVariableTPTFilter.
+// The voice's own filter update against JUCE's StateVariableTPTFilter and the exact update.
 #include "TestSupport.h"
 #include "TptLowPass.h"
 
@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -20,21 +21,39 @@ struct FilterCase
     float LowestHz, HighestHz;
 };
 
+// JUCE's update in double precision: what both single-precision updates approximate.
+struct ExactLowPass
+{
+    double S1 = 0, S2 = 0;
+
+    double Process (double x, double g, double h, double r2)
+    {
+        const double highPass = h * (x - S1 * (g + r2) - S2);
+        const double bandPass = highPass * g + S1;
+        S1 = highPass * g + bandPass;
+        const double lowPass = bandPass * g + S2;
+        S2 = bandPass * g + lowPass;
+        return lowPass;
+    }
+};
+
 class TptLowPassAgainstJuce : public ::testing::TestWithParam<FilterCase>
 {
 };
 
 // The cutoff sweeps up and down every sample, as a voice's filter envelope moves it, fed with
-// noise. Given the same g and h as JUCE's filter computes, the update is the same to the bit.
-TEST_P (TptLowPassAgainstJuce, MatchesStateVariableTptFilterWithEveryCutoffChange)
+// noise, with the same g and h for all three filters. The written-out update stays as close to
+// the exact filter as JUCE's own single-precision update does (within twice its distance, or
+// −120 dB where both are closer than that), whatever the resonance.
+TEST_P (TptLowPassAgainstJuce, StaysAsCloseToTheExactFilterAsStateVariableTptFilter)
 {
     const auto param = GetParam();
-    auto reference = JuceLowPass (OversampledRate, param.Resonance);
-
+    auto juceFilter = JuceLowPass (OversampledRate, param.Resonance);
+    ExactLowPass exact;
     gorlan::TptLowPass filter;
     filter.SetResonance (param.Resonance);
     juce::Random random (3);
-    int differing = 0;
+    double juceDistance = 0, distance = 0, loudest = 0;
 
     for (int n = 0; n < 384000; ++n)
     {
@@ -42,15 +61,18 @@ TEST_P (TptLowPassAgainstJuce, MatchesStateVariableTptFilterWithEveryCutoffChang
         const auto cutoff = (float) (param.LowestHz * std::pow (param.HighestHz / param.LowestHz, sweep));
         const auto g = (float) std::tan (juce::MathConstants<double>::pi * (double) cutoff / OversampledRate);
         const float x = random.nextFloat() - 0.5f;
-
-        reference.setCutoffFrequency (cutoff);
-        const float expected = reference.processSample (0, x);
         const float r2 = filter.GetR2();
         const auto h = (float) (1.0 / (1.0 + r2 * g + g * g));
-        differing += expected != filter.Process (x, g, h) ? 1 : 0;
+
+        juceFilter.setCutoffFrequency (cutoff);
+        const double expected = exact.Process (x, g, h, r2);
+        juceDistance = std::max (juceDistance, std::abs (juceFilter.processSample (0, x) - expected));
+        distance = std::max (distance, std::abs (filter.Process (x, gorlan::TptLowPassCoefficientsOf (g, h, r2)) - expected));
+        loudest = std::max (loudest, std::abs (expected));
     }
 
-    EXPECT_EQ (differing, 0);
+    EXPECT_LE (distance, std::max (2.0 * juceDistance, 1e-6)) << "JUCE's filter: " << juceDistance;
+    EXPECT_GT (loudest, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P (Resonances, TptLowPassAgainstJuce,

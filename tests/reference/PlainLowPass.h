@@ -17,7 +17,7 @@ public:
     {
         const auto g = (float) std::tan (3.14159265358979323846 * (double) cutoff / Rate);
         const auto h = (float) (1.0 / (1.0 + R2 * g + g * g));
-        return gorlan::TptLowPassStep (input, g, h, R2, S1, S2);
+        return gorlan::TptLowPassStep (input, gorlan::TptLowPassCoefficientsOf (g, h, R2), S1, S2);
     }
 
 private:
