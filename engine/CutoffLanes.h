@@ -46,42 +46,37 @@ public:
         return (Cutoff + Depth * filterLevel) * F (6.907755f) + F (2.9957323f);
     }
 
-    // g and h of the cutoff e^exponent in every lane.
-    void TermsAt (const F& exponent, F& g, F& h) noexcept
+    using Coefficients = TptLowPassCoefficients<F>;
+
+    // The filter's coefficients for the cutoff e^exponent in every lane.
+    Coefficients TermsAt (const F& exponent) noexcept
     {
         const Mask isRecent = exponent == Recent.Exponent;
         const Mask isOlder = exponent == Older.Exponent;
 
         if (__builtin_expect (simd::AllOf (isRecent || isOlder), 1))
-        {
-            g = simd::Select (isRecent, Recent.G, Older.G);
-            h = simd::Select (isRecent, Recent.H, Older.H);
-            return;
-        }
+            return { simd::Select (isRecent, Recent.Step.K2, Older.Step.K2),
+                     simd::Select (isRecent, Recent.Step.C2, Older.Step.C2),
+                     simd::Select (isRecent, Recent.Step.M2, Older.Step.M2) };
 
         Terms fresh;
         fresh.Exponent = exponent;
-        cutoff::TermsOf (exponent, Ceiling, Rate, R2, fresh.Cutoff, fresh.G, fresh.H);
+        cutoff::TermsOf (exponent, Ceiling, Rate, R2, fresh.Cutoff, fresh.Step);
         Older = Older.Where (isRecent, Recent);
         Recent = fresh;
-        g = fresh.G;
-        h = fresh.H;
+        return fresh.Step;
     }
 
-    // The same terms in two steps, for runs where the cutoff moves at every sample: the cutoff,
-    // then g and h, which Remember keeps as the latest for the next TermsAt and CutoffFor.
+    // The same in two steps, for runs where the cutoff moves at every sample: the cutoff, then
+    // the coefficients, which Remember keeps as the latest for the next TermsAt and CutoffFor.
     F CutoffAt (const F& exponent) const noexcept { return cutoff::HeldBelow (cutoff::Exp (exponent), Ceiling); }
 
-    void GainsAt (const F& cutoff, F& g, F& h) const noexcept
-    {
-        g = cutoff::TangentGain (cutoff, Rate);
-        h = cutoff::FilterGain (g, R2);
-    }
+    Coefficients CoefficientsAt (const F& cutoff) const noexcept { return cutoff::CoefficientsOf (cutoff, Rate, R2); }
 
-    void Remember (const F& exponent, const F& cutoff, const F& g, const F& h) noexcept
+    void Remember (const F& exponent, const F& cutoff, const Coefficients& step) noexcept
     {
         Older = Recent;
-        Recent = { exponent, cutoff, g, h };
+        Recent = { exponent, cutoff, step };
     }
 
     // Each voice's cutoff for the exponent last asked for, which is always one of the last two (a
@@ -95,13 +90,15 @@ public:
 private:
     struct Terms
     {
-        F Exponent = F (0.0f), Cutoff = F (0.0f), G = F (0.0f), H = F (0.0f);
+        F Exponent = F (0.0f), Cutoff = F (0.0f);
+        Coefficients Step { F (0.0f), F (0.0f), F (0.0f) };
 
         // These terms where keep is set, other's elsewhere.
         Terms Where (const Mask& keep, const Terms& other) const noexcept
         {
-            return { simd::Select (keep, Exponent, other.Exponent), simd::Select (keep, Cutoff, other.Cutoff),
-                     simd::Select (keep, G, other.G), simd::Select (keep, H, other.H) };
+            const auto pick = [&] (const F& mine, const F& theirs) { return simd::Select (keep, mine, theirs); };
+            return { pick (Exponent, other.Exponent), pick (Cutoff, other.Cutoff),
+                     { pick (Step.K2, other.Step.K2), pick (Step.C2, other.Step.C2), pick (Step.M2, other.Step.M2) } };
         }
     };
 

@@ -7,7 +7,7 @@ namespace gorlan
 CutoffTerms CutoffTermsOf (float exponent, float ceiling, double filterRate, float r2) noexcept
 {
     CutoffTerms terms;
-    cutoff::TermsOf (exponent, ceiling, cutoff::FilterRateOf (filterRate), r2, terms.Cutoff, terms.G, terms.H);
+    cutoff::TermsOf (exponent, ceiling, cutoff::FilterRateOf (filterRate), r2, terms.Cutoff, terms.Step);
     return terms;
 }
 } // namespace gorlan

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "TptLowPass.h"
+
 namespace gorlan
 {
-// A cutoff and the filter terms it gives, one voice at a time.
+// A cutoff and the filter coefficients it gives, one voice at a time.
 struct CutoffTerms
 {
-    float Cutoff = 0, G = 0, H = 0;
+    float Cutoff = 0;
+    TptLowPassCoefficients<float> Step {};
 };
 
 // The terms of the cutoff e^exponent, held below ceiling, for a filter at filterRate with

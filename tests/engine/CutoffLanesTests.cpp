@@ -69,52 +69,38 @@ TEST (CutoffLaw, ExpIsWithinTwoUlp)
     EXPECT_FLOAT_EQ (gorlan::cutoff::Exp (-std::numeric_limits<float>::infinity()), std::exp (-87.0f));
 }
 
-// Every cutoff from 1 Hz to just below half the rate, against the exact tangent: a few ulp, the
-// steep end near half the rate included, at the rates a voice's filter runs.
-TEST (CutoffLaw, TangentGainIsWithinFourUlp)
+// Every cutoff from 1 Hz to just below half the rate, at the rates a voice's filter runs, against
+// the coefficients worked out exactly from the same cutoff: within 10 ulp (the tangent's argument
+// rounded twice, its series, the division and the products), the steep end near half the rate
+// included; about 1e-6 of each coefficient.
+TEST (CutoffLaw, CoefficientsAreWithinAFewUlpOfTheExactOnes)
 {
     for (const double rate : { 384000.0, 352800.0, 768000.0, 64000.0 })
-    {
-        const auto terms = gorlan::cutoff::FilterRateOf (rate);
-        auto cutoffs = FloatsBetween (1.0f, 0.49f * (float) rate, 31);
-        cutoffs.push_back (terms.Quarter);
-        cutoffs.push_back (std::nextafter (terms.Quarter, terms.Half));
-        double worst = 0;
-
-        for (const float cutoff : cutoffs)
+        for (const float r2 : { 2.0f, 0.7071f, 0.1f })
         {
-            const double exact = std::tan (3.14159265358979323846 * (double) cutoff / rate);
-            worst = std::max (worst, std::abs ((double) gorlan::cutoff::TangentGain (cutoff, terms) - exact) / Ulp (exact));
+            const auto terms = gorlan::cutoff::FilterRateOf (rate);
+            auto cutoffs = FloatsBetween (1.0f, 0.49f * (float) rate, 97);
+            cutoffs.push_back (terms.Quarter);
+            cutoffs.push_back (std::nextafter (terms.Quarter, terms.Half));
+            double worst = 0;
+
+            for (const float cutoff : cutoffs)
+            {
+                const double g = std::tan (3.14159265358979323846 * (double) cutoff / rate);
+                const double k2 = 2.0 * g / (1.0 + r2 * g + g * g);
+                const auto step = gorlan::cutoff::CoefficientsOf (cutoff, terms, r2);
+
+                for (const auto& [actual, exact] : { std::pair { step.K2, k2 }, std::pair { step.C2, k2 * (g + r2) },
+                                                     std::pair { step.M2, k2 * g } })
+                    worst = std::max (worst, std::abs ((double) actual - exact) / Ulp (exact));
+            }
+
+            EXPECT_LE (worst, 10.0) << rate << " Hz, r2 " << r2;
         }
-
-        EXPECT_LE (worst, 4.0) << rate;
-    }
-}
-
-// The terms a voice's filter gets against JUCE's way of forming them from the same cutoff (the
-// double tangent): close enough that the filter cannot tell, at every reachable cutoff; the
-// cutoff itself is e^x within 2 ulp (above).
-TEST (CutoffLaw, TermsAreCloseToJucesForTheSameCutoff)
-{
-    constexpr double Rate = 384000.0;
-    constexpr float Ceiling = 0.49f * (float) Rate, R2 = 0.7f;
-    double worstG = 0, worstH = 0;
-
-    for (const float exponent : FloatsBetween (2.9957323f, 13.0f, 101))
-    {
-        const auto terms = gorlan::CutoffTermsOf (exponent, Ceiling, Rate, R2);
-        const auto g = (float) std::tan (3.14159265358979323846 * (double) terms.Cutoff / Rate);
-        const auto h = (float) (1.0 / (1.0 + R2 * g + g * g));
-        worstG = std::max (worstG, std::abs ((double) terms.G - g) / Ulp (g));
-        worstH = std::max (worstH, std::abs ((double) terms.H - h) / Ulp (h));
-    }
-
-    EXPECT_LE (worstG, 4.0);
-    EXPECT_LE (worstH, 8.0);
 }
 
 // A row of voices whose filter envelopes sweep, settle and alternate, with ceilings that clip and
-// a NaN level: every g and h as CutoffTermsOf gives them, and the latest cutoff too.
+// a NaN level: the filter coefficients as CutoffTermsOf gives them, and the latest cutoff.
 TEST (CutoffLanes, TermsAreTheScalarLawsAsTheCutoffMoves)
 {
     constexpr int Voices = gorlan::VoicesPerRow;
@@ -141,22 +127,23 @@ TEST (CutoffLanes, TermsAreTheScalarLawsAsTheCutoffMoves)
 
         for (int j = 0; j < gorlan::VoiceLanes::Vectors; ++j)
         {
-            Float g, h;
             const Float exponent = lanes[j].ExponentAt (gorlan::VoiceLanes::Load (level, j));
-            lanes[j].TermsAt (exponent, g, h);
+            const auto step = lanes[j].TermsAt (exponent);
 
-            float e[Width], gs[Width], hs[Width], latest[Width];
+            float e[Width], k2[Width], c2[Width], m2[Width], latest[Width];
             gorlan::simd::Store (e, exponent);
-            gorlan::simd::Store (gs, g);
-            gorlan::simd::Store (hs, h);
+            gorlan::simd::Store (k2, step.K2);
+            gorlan::simd::Store (c2, step.C2);
+            gorlan::simd::Store (m2, step.M2);
             gorlan::simd::Store (latest, lanes[j].CutoffFor (exponent));
 
             for (int lane = 0; lane < Width; ++lane)
             {
                 const auto& voice = voices[j * Width + lane];
                 const auto expected = gorlan::CutoffTermsOf (e[lane], voice.Ceiling, voice.FilterRate, voice.R2);
-                wrong += std::memcmp (&expected.G, &gs[lane], sizeof (float)) != 0
-                         || std::memcmp (&expected.H, &hs[lane], sizeof (float)) != 0
+                wrong += std::memcmp (&expected.Step.K2, &k2[lane], sizeof (float)) != 0
+                         || std::memcmp (&expected.Step.C2, &c2[lane], sizeof (float)) != 0
+                         || std::memcmp (&expected.Step.M2, &m2[lane], sizeof (float)) != 0
                          || std::memcmp (&expected.Cutoff, &latest[lane], sizeof (float)) != 0;
             }
         }

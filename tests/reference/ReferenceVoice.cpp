@@ -52,10 +52,11 @@ void ReferenceVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, in
         }
 
         const float filterLevel = FilterEnvelope.Advance();
-        float cutoff, g, h;
+        float cutoff;
+        gorlan::TptLowPassCoefficients<float> step;
         gorlan::cutoff::TermsOf ((Parameters->Cutoff + Parameters->EnvelopeDepth * filterLevel) * 6.907755f + 2.9957323f,
-                                 cutoffCeiling, FilterRateTerms, Filter.GetR2(), cutoff, g, h);
-        const float filtered = Filter.Process (chordGain * sum, g, h);
+                                 cutoffCeiling, FilterRateTerms, Filter.GetR2(), cutoff, step);
+        const float filtered = Filter.Process (chordGain * sum, step);
         const float output = filtered * AmpEnvelope.Advance();
 
         for (int channel = 0; channel < numChannels; ++channel)
