@@ -27,7 +27,7 @@ struct RunData
     float Oscillator[Run];
     alignas (32) VoiceLanes::Rows X;
     alignas (32) VoiceLanes::Rows Y;
-    alignas (32) VoiceLanes::Rows Gain, Exponent, Cutoff;
+    alignas (32) VoiceLanes::Rows Gain, Exponent, Cutoff, K2, C2, M2;
 };
 
 // Up to a row of voices over one stretch: what stays with them from run to run.
@@ -171,11 +171,10 @@ private:
             for (int j = 0; j < Vectors; ++j)
             {
                 const F a = amp[j].Advance();
-                F g, h;
                 exponent[j] = Cutoff[j].ExponentAt (filter[j].Advance());
-                Cutoff[j].TermsAt (exponent[j], g, h);
+                const auto step = Cutoff[j].TermsAt (exponent[j]);
                 const F x = ChordGain[j] * VoiceLanes::Load (run.X[k], j);
-                const F lowPass = TptLowPassStep (x, g, h, Filters.R2[j], s1[j], s2[j]);
+                const F lowPass = TptLowPassStep (x, step, s1[j], s2[j]);
                 VoiceLanes::Store (run.Y[k], j, lowPass * a);
             }
         }
@@ -194,18 +193,36 @@ private:
     {
         using F = simd::Float;
         auto& run = Data;
-        F s1[Vectors], s2[Vectors], exponent[Vectors], g[Vectors], h[Vectors];
+        F s1[Vectors], s2[Vectors], exponent[Vectors];
 
+        // In copies: stepped through the members, every step would wait on its own store.
         for (int j = 0; j < Vectors; ++j)
+        {
+            EnvelopeLanes amp = Amp[j], filter = Filter[j];
+            const auto cutoff = Cutoff[j];
+
+            // The cutoff's exponential fills the envelopes' wait on their own last levels.
             for (int k = 0; k < n; ++k)
             {
-                VoiceLanes::Store (run.Gain[k], j, Amp[j].Advance());
-                VoiceLanes::Store (run.Exponent[k], j, Cutoff[j].ExponentAt (Filter[j].Advance()));
+                VoiceLanes::Store (run.Gain[k], j, amp.Advance());
+                const F exponentNow = cutoff.ExponentAt (filter.Advance());
+                VoiceLanes::Store (run.Exponent[k], j, exponentNow);
+                VoiceLanes::Store (run.Cutoff[k], j, cutoff.CutoffAt (exponentNow));
             }
 
+            Amp[j] = amp;
+            Filter[j] = filter;
+        }
+
+        // Apart, the coefficients' chains are short enough for the processor to overlap many samples.
         for (int k = 0; k < n; ++k)
             for (int j = 0; j < Vectors; ++j)
-                VoiceLanes::Store (run.Cutoff[k], j, Cutoff[j].CutoffAt (VoiceLanes::Load (run.Exponent[k], j)));
+            {
+                const auto step = Cutoff[j].CoefficientsAt (VoiceLanes::Load (run.Cutoff[k], j));
+                VoiceLanes::Store (run.K2[k], j, step.K2);
+                VoiceLanes::Store (run.C2[k], j, step.C2);
+                VoiceLanes::Store (run.M2[k], j, step.M2);
+            }
 
         LoadFilters<Vectors> (s1, s2);
 
@@ -213,9 +230,10 @@ private:
         {
             for (int j = 0; j < Vectors; ++j)
             {
-                Cutoff[j].GainsAt (VoiceLanes::Load (run.Cutoff[k], j), g[j], h[j]);
+                const CutoffLanes::Coefficients step { VoiceLanes::Load (run.K2[k], j), VoiceLanes::Load (run.C2[k], j),
+                                                       VoiceLanes::Load (run.M2[k], j) };
                 const F x = ChordGain[j] * VoiceLanes::Load (run.X[k], j);
-                const F lowPass = TptLowPassStep (x, g[j], h[j], Filters.R2[j], s1[j], s2[j]);
+                const F lowPass = TptLowPassStep (x, step, s1[j], s2[j]);
                 VoiceLanes::Store (run.Y[k], j, lowPass * VoiceLanes::Load (run.Gain[k], j));
             }
         }
@@ -223,7 +241,9 @@ private:
         for (int j = 0; j < Vectors; ++j)
         {
             exponent[j] = VoiceLanes::Load (run.Exponent[n - 1], j);
-            Cutoff[j].Remember (exponent[j], VoiceLanes::Load (run.Cutoff[n - 1], j), g[j], h[j]);
+            const CutoffLanes::Coefficients step { VoiceLanes::Load (run.K2[n - 1], j), VoiceLanes::Load (run.C2[n - 1], j),
+                                                   VoiceLanes::Load (run.M2[n - 1], j) };
+            Cutoff[j].Remember (exponent[j], VoiceLanes::Load (run.Cutoff[n - 1], j), step);
         }
 
         SaveFilters<Vectors> (s1, s2, exponent);
