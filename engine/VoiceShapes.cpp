@@ -8,6 +8,27 @@
 
 namespace gorlan
 {
+namespace
+{
+// A shared smoother's values over n samples, stepped in a copy: through the pointer every step
+// would wait on its own store.
+void StepSmoother (SmoothedParameter& smoother, float* values, int n) noexcept
+{
+    if (smoother.Current == smoother.Target)
+    {
+        std::fill (values, values + n, smoother.Current);
+        return;
+    }
+
+    auto stepped = smoother;
+
+    for (int k = 0; k < n; ++k)
+        values[k] = stepped.Advance();
+
+    smoother = stepped;
+}
+} // namespace
+
 bool ShapesStandStill (const VoiceKernel::Settings& settings, const VoiceKernel::State& state) noexcept
 {
     const auto& pulseWidth = *state.PulseWidth;
@@ -61,23 +82,32 @@ bool StepShapes (const VoiceKernel::Settings& settings, VoiceKernel::State& stat
     }
 
     constant = false;
-    // Stepped in copies: through the pointers every step would wait on its own store.
-    auto stepped = pulseWidth, steppedSaw = sawShape;
-    const double advance = settings.VibratoAdvance, depth = settings.ModDepth;
+    double phases[RunLength];
+    float pulseWidths[RunLength];
+
+    // The serial parts first, then the vibrato of every sample, which depends on nothing before it.
+    for (int k = 0; k < n; ++k)
+    {
+        vibratoPhase += settings.VibratoAdvance;
+        phases[k] = vibratoPhase;
+    }
+
+    *state.VibratoPhase = vibratoPhase;
+    StepSmoother (pulseWidth, pulseWidths, n);
+    StepSmoother (sawShape, sawShapes, n);
+
+    // The phase only grows from 0: there the floor is the truncation, which vectorises.
+    const bool truncationIsFloor = n > 0 && phases[0] >= 0.0 && phases[n - 1] < 1.0e9;
+    const double depth = settings.ModDepth;
 
     for (int k = 0; k < n; ++k)
     {
-        vibratoPhase += advance;
-        const float a = stepped.Advance();
-        sawShapes[k] = steppedSaw.Advance();
-        const double vibrato = depth * std::abs (vibratoPhase - std::floor (vibratoPhase + 0.5));
-        shape[k] = (float) (vibrato + (double) a);
+        const double nearest = truncationIsFloor ? (double) (int) (phases[k] + 0.5) : std::floor (phases[k] + 0.5);
+        const double vibrato = depth * std::abs (phases[k] - nearest);
+        shape[k] = (float) (vibrato + (double) pulseWidths[k]);
         pitchFactor[k] = bendsPitch ? 1.0 + 0.1 * vibrato : 1.0;
     }
 
-    pulseWidth = stepped;
-    sawShape = steppedSaw;
-    *state.VibratoPhase = vibratoPhase;
     return bendsPitch;
 }
 } // namespace gorlan
