@@ -41,6 +41,20 @@ std::vector<double> FastestBlockTimes (juce::AudioProcessor& processor, const Ti
     return fastest;
 }
 
+const std::vector<std::pair<const char*, Timeline (*) (double)>> PlayedWorkloads { { "DemoPhrase", DemoPhrase },
+                                                                                  { "StruckKeys", StruckKeys },
+                                                                                  { "OneVoiceLine", OneVoiceLine } };
+
+double CostOf (const std::vector<double>& blockTimes, int blockSize)
+{
+    double total = 0;
+
+    for (const double seconds : blockTimes)
+        total += seconds;
+
+    return total / ((double) blockTimes.size() * blockSize / HostRate);
+}
+
 std::vector<double> TenthCosts (const std::vector<double>& blockTimes, int blockSize)
 {
     const double tenth = HostRate / 10.0;
@@ -71,6 +85,11 @@ bool BlockTimeTables::Measure (const std::string& name, const Maker& make, int s
     figures.MedianBlockMicroseconds = 1.0e6 * demo[demo.size() / 2];
     figures.TenthCosts = TenthCosts (FastestBlockTimes (*large, StruckOnceThenSilence (HostRate), largeBlock), largeBlock);
 
+    for (const auto& workload : PlayedWorkloads)
+        figures.PlayedCosts.push_back (CostOf (FastestBlockTimes (*large, workload.second (HostRate), largeBlock), largeBlock));
+
+    LargeBlock = largeBlock;
+
     if (Measured.count (name) == 0)
         Order.push_back (name);
 
@@ -89,6 +108,24 @@ void BlockTimeTables::Print() const
     for (const auto& name : Order)
         std::printf ("%-12s %14.1f %14.1f\n", name.c_str(), Measured.at (name).MedianBlockMicroseconds,
                      Measured.at (name).SlowestBlockMicroseconds);
+
+    std::printf ("\nPlayed in %d-sample blocks, each block's fastest of %d passes (cpu_per_audio_second):\n%-12s", LargeBlock,
+                 Passes, "path");
+
+    for (const auto& workload : PlayedWorkloads)
+        std::printf (" %14s", workload.first);
+
+    std::printf ("\n");
+
+    for (const auto& name : Order)
+    {
+        std::printf ("%-12s", name.c_str());
+
+        for (const double cost : Measured.at (name).PlayedCosts)
+            std::printf (" %14.5f", cost);
+
+        std::printf ("\n");
+    }
 
     std::printf ("\nEight keys struck at 0 s, released at 0.4 s, then silence: cpu_per_audio_second of each "
                  "tenth of a second\n%-8s", "from (s)");

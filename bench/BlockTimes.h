@@ -12,8 +12,8 @@ namespace gorlan::bench
 {
 // Block-by-block wall times, each block position's fastest of several passes (what the block
 // costs, without the machine's interruptions): the demo phrase in small blocks, for the median
-// and the slowest block, and one strike of eight keys and the silence after it, for the cost of
-// each tenth of a second.
+// and the slowest block; one strike of eight keys and the silence after it, for the cost of each
+// tenth of a second; and the played workloads' totals, steadier than a timed loop on a busy machine.
 class BlockTimeTables
 {
 public:
@@ -28,9 +28,11 @@ private:
     {
         double MedianBlockMicroseconds = 0, SlowestBlockMicroseconds = 0;
         std::vector<double> TenthCosts;   // CPU seconds per second of audio in each tenth
+        std::vector<double> PlayedCosts;  // the same over each played workload
     };
 
     std::map<std::string, Figures> Measured;
+    int LargeBlock = 0;
     std::vector<std::string> Order;
 };
 } // namespace gorlan::bench
