@@ -73,6 +73,19 @@ public:
 
     Coefficients CoefficientsAt (const F& cutoff) const noexcept { return cutoff::CoefficientsOf (cutoff, Rate, R2); }
 
+    // One voice's share of the law, for working its samples several to a vector.
+    struct VoiceLaw
+    {
+        float Ceiling, R2;
+        cutoff::FilterRate<float> Rate;
+    };
+
+    VoiceLaw LawOfLane (int lane) const noexcept
+    {
+        const auto at = [lane] (const F& v) { float lanes[simd::Width]; simd::Store (lanes, v); return lanes[lane]; };
+        return { at (Ceiling), at (R2), { at (Rate.Half), at (Rate.Quarter), at (Rate.PiOver) } };
+    }
+
     void Remember (const F& exponent, const F& cutoff, const Coefficients& step) noexcept
     {
         Older = Recent;

@@ -52,7 +52,7 @@ struct EnvelopeLanes
         const F decayed = Level * DecayFactor;
         Level = simd::Select (rising, simd::Select (reached, target, attacked), decayed);
         SecondStage = SecondStage || reached;
-        Active = Active && (rising || ! (decayed <= F (0.0001f)));
+        Active = Active && (rising || simd::NotAtMost (decayed, F (0.0001f)));
         return Level;
     }
 };

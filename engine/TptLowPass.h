@@ -20,17 +20,18 @@ TptLowPassCoefficients<F> TptLowPassCoefficientsOf (F g, F h, F r2) noexcept
 // One step of the topology-preserving state-variable filter's low-pass output over any lane type:
 // one filter in a float, several side by side in a vector. JUCE's StateVariableTPTFilter takes
 // the high-pass and band-pass outputs on the way, a chain of seven operations from one sample's
-// state to the next; written out, the same update needs three, so a voice's filter waits less:
-//   s1' = s1 + 2gh·(x − s2) − 2gh·(g + r2)·s1,  s2' = s2 + 2gh·s1 + 2g²h·(x − s2),
-//   low-pass = s2 + gh·s1 + g²h·(x − s2), half way from s2 to s2'.
+// state to the next; written out, the same update needs four and no more operations in all:
+//   v = 2gh·s1 + 2g²h·(x − s2),  s1' = s1 + 2gh·(x − s2) − 2gh·(g + r2)·s1,  s2' = s2 + v,
+//   low-pass = s2 + v / 2.
 template <typename F>
 F TptLowPassStep (F input, const TptLowPassCoefficients<F>& c, F& s1, F& s2) noexcept
 {
-    const F next1 = (s1 - c.C2 * s1) + (c.K2 * input - c.K2 * s2);
-    const F next2 = (s2 - c.M2 * s2) + (c.K2 * s1 + c.M2 * input);
-    const F lowPass = s2 + F (0.5f) * (c.K2 * s1 + c.M2 * (input - s2));
+    const F distance = input - s2;
+    const F v = c.K2 * s1 + c.M2 * distance;
+    const F next1 = (s1 - c.C2 * s1) + c.K2 * distance;
+    const F lowPass = s2 + F (0.5f) * v;
     s1 = next1;
-    s2 = next2;
+    s2 = s2 + v;
     return lowPass;
 }
 

@@ -151,6 +151,8 @@ private:
             RunMoving<Vectors> (n);
     }
 
+    // The envelopes, the picked coefficients and the filters in one pass, so that the rest
+    // overlaps the filters' recursion instead of waiting for it.
     template <int Vectors>
     void RunSettled (int n) noexcept
     {
@@ -158,12 +160,14 @@ private:
         auto& run = Data;
         EnvelopeLanes amp[Vectors], filter[Vectors];
         F s1[Vectors], s2[Vectors], exponent[Vectors];
-        LoadFilters<Vectors> (s1, s2);
 
         for (int j = 0; j < Vectors; ++j)
         {
             amp[j] = Amp[j];
             filter[j] = Filter[j];
+            s1[j] = Filters.S1[j];
+            s2[j] = Filters.S2[j];
+            exponent[j] = F (0.0f);
         }
 
         for (int k = 0; k < n; ++k)
@@ -174,8 +178,7 @@ private:
                 exponent[j] = Cutoff[j].ExponentAt (filter[j].Advance());
                 const auto step = Cutoff[j].TermsAt (exponent[j]);
                 const F x = ChordGain[j] * VoiceLanes::Load (run.X[k], j);
-                const F lowPass = TptLowPassStep (x, step, s1[j], s2[j]);
-                VoiceLanes::Store (run.Y[k], j, lowPass * a);
+                VoiceLanes::Store (run.Y[k], j, TptLowPassStep (x, step, s1[j], s2[j]) * a);
             }
         }
 
@@ -193,38 +196,46 @@ private:
     {
         using F = simd::Float;
         auto& run = Data;
-        F s1[Vectors], s2[Vectors], exponent[Vectors];
 
-        // In copies: stepped through the members, every step would wait on its own store.
-        for (int j = 0; j < Vectors; ++j)
+        // A row at most a quarter full works each voice's samples a vector at a time: one or two
+        // voices do not pay for eight.
+        if (Vectors == 1 && 4 * Count <= simd::Width)
         {
-            EnvelopeLanes amp = Amp[j], filter = Filter[j];
-            const auto cutoff = Cutoff[j];
-
-            // The cutoff's exponential fills the envelopes' wait on their own last levels.
-            for (int k = 0; k < n; ++k)
-            {
-                VoiceLanes::Store (run.Gain[k], j, amp.Advance());
-                const F exponentNow = cutoff.ExponentAt (filter.Advance());
-                VoiceLanes::Store (run.Exponent[k], j, exponentNow);
-                VoiceLanes::Store (run.Cutoff[k], j, cutoff.CutoffAt (exponentNow));
-            }
-
-            Amp[j] = amp;
-            Filter[j] = filter;
+            StepEnvelopes<Vectors, false> (n);
+            WorkOutTermsVoiceByVoice (n);
+        }
+        else
+        {
+            StepEnvelopes<Vectors, true> (n);
+            WorkOutCoefficientsSampleBySample<Vectors> (n);
         }
 
-        // Apart, the coefficients' chains are short enough for the processor to overlap many samples.
-        for (int k = 0; k < n; ++k)
-            for (int j = 0; j < Vectors; ++j)
-            {
-                const auto step = Cutoff[j].CoefficientsAt (VoiceLanes::Load (run.Cutoff[k], j));
-                VoiceLanes::Store (run.K2[k], j, step.K2);
-                VoiceLanes::Store (run.C2[k], j, step.C2);
-                VoiceLanes::Store (run.M2[k], j, step.M2);
-            }
+        F exponent[Vectors];
 
-        LoadFilters<Vectors> (s1, s2);
+        for (int j = 0; j < Vectors; ++j)
+        {
+            exponent[j] = VoiceLanes::Load (run.Exponent[n - 1], j);
+            const CutoffLanes::Coefficients step { VoiceLanes::Load (run.K2[n - 1], j), VoiceLanes::Load (run.C2[n - 1], j),
+                                                   VoiceLanes::Load (run.M2[n - 1], j) };
+            Cutoff[j].Remember (exponent[j], VoiceLanes::Load (run.Cutoff[n - 1], j), step);
+        }
+
+        StepFilters<Vectors> (n, exponent);
+    }
+
+    // Every voice's filter over the run, its coefficients and gain worked out before.
+    template <int Vectors>
+    void StepFilters (int n, const simd::Float* lastExponent) noexcept
+    {
+        using F = simd::Float;
+        auto& run = Data;
+        F s1[Vectors], s2[Vectors];
+
+        for (int j = 0; j < Vectors; ++j)
+        {
+            s1[j] = Filters.S1[j];
+            s2[j] = Filters.S2[j];
+        }
 
         for (int k = 0; k < n; ++k)
         {
@@ -238,28 +249,10 @@ private:
             }
         }
 
-        for (int j = 0; j < Vectors; ++j)
-        {
-            exponent[j] = VoiceLanes::Load (run.Exponent[n - 1], j);
-            const CutoffLanes::Coefficients step { VoiceLanes::Load (run.K2[n - 1], j), VoiceLanes::Load (run.C2[n - 1], j),
-                                                   VoiceLanes::Load (run.M2[n - 1], j) };
-            Cutoff[j].Remember (exponent[j], VoiceLanes::Load (run.Cutoff[n - 1], j), step);
-        }
-
-        SaveFilters<Vectors> (s1, s2, exponent);
+        SaveFilters<Vectors> (s1, s2, lastExponent);
     }
 
-    template <int Vectors>
-    void LoadFilters (simd::Float* s1, simd::Float* s2) const noexcept
-    {
-        for (int j = 0; j < Vectors; ++j)
-        {
-            s1[j] = Filters.S1[j];
-            s2[j] = Filters.S2[j];
-        }
-    }
-
-    // The filters' states, and each voice's latest cutoff, for the run after.
+    // The filters' states, and each voice's latest cutoff, for the exponent it last had.
     template <int Vectors>
     void SaveFilters (const simd::Float* s1, const simd::Float* s2, const simd::Float* lastExponent) noexcept
     {
@@ -269,6 +262,95 @@ private:
             Filters.S2[j] = s2[j];
             VoiceLanes::Scatter (Cutoff[j].CutoffFor (lastExponent[j]), j, Count,
                                  [this] (int v, float c) { States[v].LastCutoff = c; });
+        }
+    }
+
+    // The envelopes' levels and the cutoffs' exponents; with the cutoffs, whose exponential fills
+    // the envelopes' wait on their own last levels. Stepped in copies: through the members, every
+    // step would wait on its own store.
+    template <int Vectors, bool WithCutoffs>
+    void StepEnvelopes (int n) noexcept
+    {
+        auto& run = Data;
+
+        for (int j = 0; j < Vectors; ++j)
+        {
+            EnvelopeLanes amp = Amp[j], filter = Filter[j];
+            const auto cutoff = Cutoff[j];
+
+            for (int k = 0; k < n; ++k)
+            {
+                VoiceLanes::Store (run.Gain[k], j, amp.Advance());
+                const auto exponent = cutoff.ExponentAt (filter.Advance());
+                VoiceLanes::Store (run.Exponent[k], j, exponent);
+
+                if constexpr (WithCutoffs)
+                    VoiceLanes::Store (run.Cutoff[k], j, cutoff.CutoffAt (exponent));
+            }
+
+            Amp[j] = amp;
+            Filter[j] = filter;
+        }
+    }
+
+    // Apart from the envelopes, the coefficients' chains are short enough for the processor to
+    // overlap many samples.
+    template <int Vectors>
+    void WorkOutCoefficientsSampleBySample (int n) noexcept
+    {
+        auto& run = Data;
+
+        for (int k = 0; k < n; ++k)
+            for (int j = 0; j < Vectors; ++j)
+            {
+                const auto step = Cutoff[j].CoefficientsAt (VoiceLanes::Load (run.Cutoff[k], j));
+                VoiceLanes::Store (run.K2[k], j, step.K2);
+                VoiceLanes::Store (run.C2[k], j, step.C2);
+                VoiceLanes::Store (run.M2[k], j, step.M2);
+            }
+    }
+
+    void WorkOutTermsVoiceByVoice (int n) noexcept
+    {
+        using F = simd::Float;
+        auto& run = Data;
+        // The lanes past the last voice run their filters on nothing: plain coefficients there.
+        if (! PaddingCleared)
+        {
+            for (auto* rows : { &run.K2, &run.C2, &run.M2 })
+                std::fill (&(*rows)[0][0], &(*rows)[0][0] + Run * Voices, 0.0f);
+
+            PaddingCleared = true;
+        }
+
+        alignas (32) float exponent[Run], fc[Run], k2[Run], c2[Run], m2[Run];
+        const int whole = (n + simd::Width - 1) / simd::Width * simd::Width;
+
+        for (int v = 0; v < Count; ++v)
+        {
+            for (int k = 0; k < whole; ++k)
+                exponent[k] = run.Exponent[std::min (k, n - 1)][v];
+
+            const auto law = Cutoff[0].LawOfLane (v);
+            const cutoff::FilterRate<F> rate { F (law.Rate.Half), F (law.Rate.Quarter), F (law.Rate.PiOver) };
+
+            for (int k = 0; k < whole; k += simd::Width)
+            {
+                const F cutoff = cutoff::HeldBelow (cutoff::Exp (simd::Load<F> (exponent + k)), F (law.Ceiling));
+                const auto step = cutoff::CoefficientsOf (cutoff, rate, F (law.R2));
+                simd::Store (fc + k, cutoff);
+                simd::Store (k2 + k, step.K2);
+                simd::Store (c2 + k, step.C2);
+                simd::Store (m2 + k, step.M2);
+            }
+
+            for (int k = 0; k < n; ++k)
+            {
+                run.Cutoff[k][v] = fc[k];
+                run.K2[k][v] = k2[k];
+                run.C2[k][v] = c2[k];
+                run.M2[k][v] = m2[k];
+            }
         }
     }
 
@@ -299,6 +381,7 @@ private:
     bool ConstantShapes[Voices] = {};
     PhaseChain Chains[Voices * Oscillators];
     int ChainCount = 0;
+    bool PaddingCleared = false;
     VoiceEnvelope* AmpEnvelopes[Voices] = {};
     VoiceEnvelope* FilterEnvelopes[Voices] = {};
     TptLowPass* FilterStates[Voices] = {};

@@ -39,15 +39,24 @@ bool ShapesStandStill (const VoiceKernel::Settings& settings, const VoiceKernel:
 void StepVibratoPhases (double* const* phases, const double* advances, int count, int n) noexcept
 {
     constexpr int MaxVoices = VoiceKernel::MaxTogether;
-    double phase[MaxVoices];
+    double phase[MaxVoices] = {}, advance[MaxVoices] = {};
+    bool moving = false;
 
     for (int v = 0; v < count; ++v)
+    {
         phase[v] = *phases[v];
+        advance[v] = advances[v];
+        moving = moving || advance[v] != 0.0;
+    }
 
-    // The phase still moves, unless by nothing (it is never -0, the one value + 0 changes).
+    if (! moving)
+        return;
+
+    // The phase still moves, unless by nothing (it is never -0, the one value + 0 changes). A whole
+    // row at every step, so the compiler keeps the phases in vector registers.
     for (int k = 0; k < n; ++k)
-        for (int v = 0; v < count; ++v)
-            phase[v] += advances[v];
+        for (int v = 0; v < MaxVoices; ++v)
+            phase[v] += advance[v];
 
     for (int v = 0; v < count; ++v)
         *phases[v] = phase[v];

@@ -82,6 +82,20 @@ inline Float Select (const xsimd::batch_bool<float>& condition, const Float& whe
 
 inline bool AllOf (const xsimd::batch_bool<float>& condition) noexcept { return xsimd::all (condition); }
 
+// !(a <= b) in one comparison, true where either is NaN.
+inline xsimd::batch_bool<float> NotAtMost (const Float& a, const Float& b) noexcept
+{
+ #if XSIMD_WITH_AVX512F
+    return xsimd::batch_bool<float> (_mm512_cmp_ps_mask (a, b, _CMP_NLE_UQ));
+ #elif XSIMD_WITH_AVX
+    return xsimd::batch_bool<float> (_mm256_cmp_ps (a, b, _CMP_NLE_UQ));
+ #elif XSIMD_WITH_SSE2
+    return xsimd::batch_bool<float> (_mm_cmpnle_ps (a, b));
+ #else
+    return xsimd::batch_bool<float> (vmvnq_u32 (vcleq_f32 (a, b)));
+ #endif
+}
+
 // IEEE division. Use it, not /: xsimd 8 divides floats on 64-bit Arm by a reciprocal estimate,
 // which can miss the quotient by an ulp.
 inline Float Divide (const Float& a, const Float& b) noexcept
@@ -223,6 +237,7 @@ WideOf<F> LoadWide (const double* source) noexcept { return Lane<F>::LoadWide (s
 inline void Store (float* target, float v) noexcept     { *target = v; }
 inline float Select (bool condition, float whenTrue, float whenFalse) noexcept { return condition ? whenTrue : whenFalse; }
 inline bool AllOf (bool condition) noexcept             { return condition; }
+inline bool NotAtMost (float a, float b) noexcept       { return ! (a <= b); }
 inline float Divide (float a, float b) noexcept         { return a / b; }
 inline double Divide (double a, double b) noexcept      { return a / b; }
 inline void Transpose (float*) noexcept                 {}
