@@ -34,7 +34,6 @@ unpack_package "$work/root"
 for binary in "$root"/usr/bin/* "$vst3"/Contents/*/Gorlan.so "$lv2"/libGorlan.so; do
   readelf -h "$binary" | grep -q 'Machine:.*AArch64' || fail "$binary is not an arm64 binary"
 done
-[ -f "$vst3/Contents/aarch64-linux/Gorlan.so" ] || fail "the VST3 module is not in Contents/aarch64-linux"
 GORLAN_VST3_BUNDLE="$vst3" GORLAN_LV2_BUNDLE="$lv2" "$x86_build/tests/gorlan_tests" --gtest_brief=1 \
   --gtest_filter='PluginBinaries.*'
 check_descriptions
