@@ -29,6 +29,12 @@ install(CODE "
 install(FILES ${GORLAN_PACKAGING_DIR}/gorlan.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${GORLAN_PACKAGING_DIR}/gorlan.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# What software centres show for the Standalone, its release dated as the changelog's entry.
+string(TIMESTAMP GORLAN_RELEASE_DATE "%Y-%m-%d" UTC)
+configure_file(${GORLAN_PACKAGING_DIR}/com.velmora.gorlan.metainfo.xml.in
+               ${GORLAN_GENERATED_DOCS}/com.velmora.gorlan.metainfo.xml @ONLY)
+install(FILES ${GORLAN_GENERATED_DOCS}/com.velmora.gorlan.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
 # Man pages and the Debian changelog (identity from GorlanInstallDirs.cmake), filled in with the
 # version and compressed as Debian wants them (-n: no time stamp in the gzip header).
 string(TIMESTAMP GORLAN_PACKAGE_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)

@@ -33,6 +33,14 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The Standalone opens JACK at run time when it is there; ALSA it links.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libjack-jackd2-0 | libjack0")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    # An arm64 package from this machine: its libraries and their dependency information are the
+    # sysroot's (scripts/setup-arm64.sh), which GorlanPackageGenerator.cmake hands dpkg-shlibdeps.
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+        ${GORLAN_ARM64_SYSROOT}/usr/lib/aarch64-linux-gnu ${GORLAN_ARM64_SYSROOT}/lib/aarch64-linux-gnu)
+    set(CPACK_GORLAN_DPKG_ADMINDIR ${GORLAN_ARM64_SYSROOT}/var/lib/dpkg)
+endif()
 
 # Only the instrument: not the JUCE and GoogleTest install rules of this build folder.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")

@@ -7,6 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cache="$root/.cache"
 juce_version="8.0.6+ds-2"
 juce_dir="$cache/juce-8.0.6+ds"
+source "$root/scripts/debian-archive.sh"
 
 packages=(build-essential cmake ninja-build pkg-config dpkg-dev ccache
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
@@ -20,10 +21,12 @@ packages=(build-essential cmake ninja-build pkg-config dpkg-dev ccache
   ardour
   # clang with its sanitizer and libFuzzer runtimes; llvm brings llvm-symbolizer for readable reports
   clang libclang-rt-dev llvm
-  # the engine's tests cross-built for 64-bit Arm and run under emulation
-  g++-aarch64-linux-gnu qemu-user-static
-  # the package test holds the built Debian package to Debian's checker
-  lintian)
+  # Gorlan cross-built for 64-bit Arm and run under emulation (scripts/setup-arm64.sh fetches the
+  # arm64 libraries); Python compares its renders with this machine's
+  g++-aarch64-linux-gnu qemu-user-static python3
+  # the package test holds the built Debian package to Debian's checker, the LV2 bundle's Turtle
+  # files to lv2_validate (which runs sordi's sord_validate) and the AppStream file to appstreamcli
+  lintian lv2-dev sordi appstream)
 
 missing_packages() {
   local p
@@ -43,18 +46,6 @@ install_packages() {
   apt-get update -qq
   # shellcheck disable=SC2086
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
-}
-
-debian_archive_uri() {
-  local uri=""
-  if compgen -G "/etc/apt/sources.list.d/*.sources" >/dev/null; then
-    uri=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources)
-  fi
-  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
-    uri=$(awk '$1 == "deb" && $0 !~ /security/ {for (i = 2; i <= NF; i++) if ($i ~ /^(https?|ftp|file):/) {print $i; exit}}' /etc/apt/sources.list)
-  fi
-  [ -n "$uri" ] || { echo "No Debian archive found in the apt sources" >&2; exit 1; }
-  echo "$uri"
 }
 
 fetch_juce() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite, then the same suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer and the fuzzers, and
-# the engine's tests on its scalar path and, cross-built, on 64-bit Arm under emulation.
+# the engine's tests on its scalar path, and Gorlan cross-built for 64-bit Arm: its tests under
+# emulation and its package (scripts/check-aarch64.sh).
 # GORLAN_SKIP_SANITIZERS=1 runs the plain suite only.
 set -euo pipefail
 

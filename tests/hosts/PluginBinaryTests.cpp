@@ -1,17 +1,20 @@
 // The built plug-in binaries load on any desktop Linux: a host whose system lacks a library the
 // binary names simply leaves the plug-in out of its scan, without a word. So each binary may name
 // only the C and C++ runtimes and the libraries the framework needs everywhere; it asks the
-// system's C++ runtime for no version (an older libstdc++ would refuse it) and shows the host
-// nothing but its format's entry points. GORLAN_VST3_BUNDLE and GORLAN_LV2_BUNDLE in the
-// environment point the checks at an installed copy.
+// system's C++ runtime for no version (an older libstdc++ would refuse it), the C library for none
+// newer than Debian 12's, and shows the host nothing but its format's entry points.
+// GORLAN_VST3_BUNDLE and GORLAN_LV2_BUNDLE in the environment point the checks at an installed or
+// unpacked copy, an arm64 one too.
 #include "BundleUnderTest.h"
 #include "ElfFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -22,6 +25,19 @@ const std::set<std::string> EveryDesktopHas = {
     // the framework's own: fonts, images, compression (X11 it opens at run time)
     "libfreetype.so.6", "libfontconfig.so.1", "libpng16.so.16", "libjpeg.so.62", "libz.so.1",
 };
+
+// Debian 12's C library, the oldest the plug-ins promise to load on (Raspberry Pi OS 12 included).
+const std::pair<int, int> OldestGlibc { 2, 36 };
+
+// "GLIBC_2.34" as { 2, 34 }; anything else named GLIBC_ (GLIBC_PRIVATE) as newer than every release.
+std::pair<int, int> GlibcVersion (const std::string& name)
+{
+    int major = 0;
+    int minor = 0;
+    if (std::sscanf (name.c_str(), "GLIBC_%d.%d", &major, &minor) != 2)
+        return { 999, 0 };
+    return { major, minor };
+}
 
 struct Bundle
 {
@@ -105,6 +121,20 @@ GORLAN_PORTABLE_TEST (AskTheSystemsCxxRuntimeForNoVersion)
                        const auto needed = module.NeededLibraries();
                        EXPECT_EQ (std::count (needed.begin(), needed.end(), "libstdc++.so.6"), 0) << bundle.Format;
                        EXPECT_EQ (std::count (needed.begin(), needed.end(), "libgcc_s.so.1"), 0) << bundle.Format;
+                   });
+}
+
+GORLAN_PORTABLE_TEST (AskForNoNewerCLibraryThanDebian12s)
+{
+    ForEachModule ([] (const Bundle& bundle, const ElfFile& module)
+                   {
+                       for (const auto& version : module.NeededVersions())
+                       {
+                           if (version.rfind ("GLIBC_", 0) == 0)
+                           {
+                               EXPECT_LE (GlibcVersion (version), OldestGlibc) << bundle.Format << " needs " << version;
+                           }
+                       }
                    });
 }
 

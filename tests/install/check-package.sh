@@ -2,38 +2,20 @@
 # check-package.sh BUILD_DIR GORLAN_TESTS VERSION [CPACK]
 # Builds the Debian package and the tarball from the built tree, holds the package to lintian,
 # unpacks it into a scratch root and runs the unpacked plug-ins and renderer: the hosted and
-# binary tests on the unpacked bundles, `gorlan-render --version` and a short render through the
-# VST3 it finds by itself.
+# binary tests on the unpacked bundles, the bundles' descriptions to Debian's validators,
+# `gorlan-render --version` and a short render through the VST3 it finds by itself.
 set -euo pipefail
 
 build="$1" tests="$2" version="$3" cpack="${4:-cpack}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAILED: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/package-checks.sh"
 
-start=$SECONDS
-"$cpack" --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 \
-  || { cat "$work/cpack.log" >&2; fail "cpack"; }
-deb="$(echo "$work"/packages/gorlan_"$version"-*.deb)"
-tarball="$(echo "$work"/packages/gorlan-"$version"-*.tar.gz)"
-[ -f "$deb" ] && [ -f "$tarball" ] || fail "no package or tarball in $(ls "$work/packages")"
-echo "packages built in $((SECONDS - start)) s: $(basename "$deb") $(stat -c %s "$deb") bytes," \
-     "$(basename "$tarball") $(stat -c %s "$tarball") bytes"
-
-# Errors fail; warnings are listed in the README.
-lintian --fail-on error --tag-display-limit 0 "$deb" | tee "$work/lintian.log" || fail "lintian reports errors"
-
-# The tarball holds the package's tree, relative to /usr, under one top folder.
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./usr/||' | sort >"$work/deb.list"
-tar -tzf "$tarball" | grep -v '/$' | cut -d/ -f2- | sort >"$work/tar.list"
-diff -u "$work/deb.list" "$work/tar.list" || fail "the tarball's files differ from the package's"
-
-root="$work/root"
-dpkg-deb -x "$deb" "$root"
-vst3="$root/usr/lib/vst3/Gorlan.vst3" lv2="$root/usr/lib/lv2/Gorlan.lv2"
-for module in "$vst3"/Contents/*/Gorlan.so "$lv2"/libGorlan.so; do
-  readelf -S "$module" | grep -q '\.symtab' && fail "$module is not stripped"
-done
+build_packages "$build" "$version" "$cpack"
+lint_package
+check_tarball
+unpack_package "$work/root"
+check_descriptions
 
 GORLAN_VST3_BUNDLE="$vst3" GORLAN_LV2_BUNDLE="$lv2" "$tests" --gtest_brief=1 \
   --gtest_filter='Bundles/HostedPlugin.*:PluginBinaries.*'
