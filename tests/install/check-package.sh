@@ -36,7 +36,7 @@ for module in "$vst3"/Contents/*/Gorlan.so "$lv2"/libGorlan.so; do
 done
 
 GORLAN_VST3_BUNDLE="$vst3" GORLAN_LV2_BUNDLE="$lv2" "$tests" --gtest_brief=1 \
-  --gtest_filter='Bundles/HostedPlugin.*:PluginBinaries.*'
+  --gtest_filter='Bundles/HostedPlugin.*:HostedLv2.*:PluginBinaries.*'
 
 render="$root/usr/bin/gorlan-render"
 [ "$("$render" --version)" = "gorlan-render $version" ] || fail "gorlan-render --version says '$("$render" --version)'"
