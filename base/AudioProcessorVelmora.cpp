@@ -87,6 +87,26 @@ bool SameApartFromDate (const XmlElement& first, const XmlElement& second)
     return firstWithoutDate.isEquivalentTo (&secondWithoutDate, false);
 }
 
+// The down path's delay in oversampled samples: each stage's down filter is linear phase, so it
+// delays by half its order at its own input rate (the filters juce::dsp::Oversampling designs for
+// the half-band equiripple type at maximum quality, stage 0 next to the host rate).
+int DownPathDelay (size_t stages)
+{
+    const auto factor = 1 << stages;
+    int delay = 0;
+
+    for (size_t n = 0; n < stages; ++n)
+    {
+        const auto transitionWidth = 0.12f * (n == 0 ? 0.5f : 1.0f);
+        const auto stopbandDb = -75.0f + 10.0f * static_cast<float> (n);
+        const auto filter = dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (transitionWidth, stopbandDb);
+        const auto inputRate = 2 << n; // times the host rate
+        delay += static_cast<int> (filter->getFilterOrder() / 2) * (factor / inputRate);
+    }
+
+    return delay;
+}
+
 #if JUCE_LINUX || JUCE_BSD
 String PasswdUserName()
 {
@@ -162,7 +182,9 @@ void AudioProcessorVelmora::BuildOversampler (int numChannels)
     Oversampler->initProcessing (static_cast<size_t> (OversamplerBlockSize));
 
     // Tells the host only when the whole-sample latency changed.
-    setLatencySamples (static_cast<int> (Oversampler->getLatencyInSamples()));
+    const auto latency = static_cast<int> (Oversampler->getLatencyInSamples());
+    setLatencySamples (latency);
+    RenderedSoundDelay = jmax (0, latency * (1 << stages) - DownPathDelay (stages));
 }
 
 //==============================================================================

@@ -55,6 +55,13 @@ public:
     int32 GetOversamplingFactor() const noexcept { return OversamplingFactor; }
     float GetActiveOversamplingFactor() const noexcept { return ActiveOversamplingFactor; }
     int64 GetMaxOversamplingBlock() const noexcept { return MaxOversamplingBlock; }
+
+    // Sound rendered between the up and the down path with nothing coming up from the host (as
+    // the instrument's voices are) skips the up path's filters, so it would leave sooner than the
+    // latency the host is told. Delayed by this many oversampled samples before the down path, it
+    // leaves exactly getLatencySamples() host samples after the block it was rendered for, at
+    // every sample rate. 0 until the oversampler is built.
+    int GetRenderedSoundDelay() const noexcept { return RenderedSoundDelay; }
     double GetLastSampleRate() const noexcept { return LastSampleRate; }
     const std::map<String, String>& GetStateAttributes() const noexcept { return StateAttributes; }
 
@@ -85,6 +92,7 @@ private:
 
     int OversamplerChannels = 0;
     int64 OversamplerBlockSize = 0;
+    int RenderedSoundDelay = 0;
     // The last state written or loaded, to keep "date_modified" while nothing changed.
     std::unique_ptr<XmlElement> LastState;
 

@@ -116,7 +116,8 @@ void GorlanAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
 
     // Built here rather than on the first block: building allocates, and the host reads
     // the latency as soon as preparation returns. The oversampler itself only sets that
-    // latency; the voices' mono sum goes down through the decimator built from its filters.
+    // latency; the voices' mono sum goes down through the decimator built from its filters,
+    // held back first by what the up path would have added, so it leaves after that latency.
     InitOversampling (channels);
     PrepareVoiceSum();
 }
@@ -124,6 +125,9 @@ void GorlanAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
 void GorlanAudioProcessor::PrepareVoiceSum()
 {
     const auto maxBlock = (int) std::min<juce::int64> (MaxOversamplingBlock, std::numeric_limits<int>::max() / VoiceOversampling);
+
+    if (VoiceDelay.GetDelay() != GetRenderedSoundDelay())
+        VoiceDelay.Prepare (GetRenderedSoundDelay());
 
     if (Decimator.GetMaxOutputSamples() == maxBlock)
         return;
@@ -311,13 +315,14 @@ void GorlanAudioProcessor::PlaceChunkEvents (int startSample, int numSamples)
 }
 
 //==============================================================================
-// The voices are mono: their sum is rendered once at the oversampled rate, decimated once and
-// copied to every channel the oversampler carries. While nothing sounds and every filter has
+// The voices are mono: their sum is rendered once at the oversampled rate, held back by the delay
+// that aligns it with the reported latency, decimated once and copied to every channel the
+// oversampler carries. While nothing sounds and every filter has
 // come to exact rest, only the volume keeps moving.
 void GorlanAudioProcessor::RenderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
     const bool voicesSound = RenderVoicesMono (numSamples);
-    const bool silent = ! voicesSound && Decimator.IsSilent();
+    const bool silent = ! voicesSound && VoiceDelay.IsSilent() && Decimator.IsSilent();
     CopyVoicesToChannels (buffer, startSample, numSamples, silent);
 
     if (silent && QuietFrames >= QuietFramesForRest)
@@ -352,8 +357,8 @@ bool GorlanAudioProcessor::RenderVoicesMono (int numSamples)
 
     if (events.isEmpty() && ! AnyVoiceActive())
     {
-        // The decimator may still be ringing out: it then takes silence in.
-        if (! Decimator.IsSilent())
+        // The delay and the decimator may still be ringing out: they then take silence in.
+        if (! (VoiceDelay.IsSilent() && Decimator.IsSilent()))
             VoiceSum.clear (0, 0, length);
 
         return false;
@@ -383,6 +388,7 @@ void GorlanAudioProcessor::CopyVoicesToChannels (juce::AudioBuffer<float>& buffe
     if (carried > 0 && ! silent)
     {
         float* const first = buffer.getWritePointer (0, startSample);
+        VoiceDelay.Process (VoiceSum.getWritePointer (0), numSamples * VoiceOversampling);
         Decimator.Process (VoiceSum.getWritePointer (0), first, numSamples);
 
         for (int channel = 1; channel < carried; ++channel)

@@ -4,6 +4,7 @@
 #include "AudioProcessorVelmora.h"
 #include "HalfBandDecimator.h"
 #include "InstrumentParameters.h"
+#include "SampleDelay.h"
 #include "SineWaveVoice.h"
 #include "SynthAudioSource.h"
 #include "VoiceParameters.h"
@@ -103,6 +104,8 @@ private:
     int DcFilterChannels = 0;
     juce::MidiBuffer OutgoingMidi;
     juce::AudioBuffer<float> VoiceSum;
+    // Holds the voices' sum back so that it leaves after exactly the latency the host is told.
+    gorlan::SampleDelay VoiceDelay;
     gorlan::HalfBandDecimator Decimator;
     void PutOutputFiltersToRest() noexcept;
 

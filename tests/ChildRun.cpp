@@ -44,14 +44,31 @@ struct CaptureFile
 };
 
 // Between fork and exec only async-signal-safe calls.
-[[noreturn]] void becomeChild (char* const* arguments, int out, int err, long fileSizeLimit)
+[[noreturn]] void becomeChild (char* const* arguments, int in, int out, int err, const ChildOptions& options)
 {
-    ::dup2 (out, STDOUT_FILENO);
+    // The child starts as a shell's foreground job does, whatever this process ignores or blocks
+    // (a test run started in the background ignores SIGINT and SIGQUIT).
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+        if (signalNumber != SIGKILL && signalNumber != SIGSTOP)
+            ::signal (signalNumber, SIG_DFL);
+
+    sigset_t none;
+    sigemptyset (&none);
+    ::sigprocmask (SIG_SETMASK, &none, nullptr);
+
+    ::dup2 (in, STDIN_FILENO);
     ::dup2 (err, STDERR_FILENO);
 
-    if (fileSizeLimit > 0)
+    if (options.standardOutput == ChildOptions::Output::captured)
+        ::dup2 (out, STDOUT_FILENO);
+    else if (options.standardOutput == ChildOptions::Output::closed)
+        ::close (STDOUT_FILENO);
+    else
+        ::dup2 (in, STDOUT_FILENO); // open for reading only
+
+    if (options.fileSizeLimit > 0)
     {
-        const rlimit limit { (rlim_t) fileSizeLimit, (rlim_t) fileSizeLimit };
+        const rlimit limit { (rlim_t) options.fileSizeLimit, (rlim_t) options.fileSizeLimit };
         ::setrlimit (RLIMIT_FSIZE, &limit);
         ::signal (SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of killing the child
     }
@@ -64,6 +81,14 @@ struct CaptureFile
 ChildRun RunChild (const std::vector<std::string>& command, long fileSizeLimit,
                    const std::function<void (pid_t)>& whileRunning)
 {
+    ChildOptions options;
+    options.fileSizeLimit = fileSizeLimit;
+    options.whileRunning = whileRunning;
+    return RunChild (command, options);
+}
+
+ChildRun RunChild (const std::vector<std::string>& command, const ChildOptions& options)
+{
     std::vector<char*> arguments;
     for (const auto& argument : command)
         arguments.push_back (const_cast<char*> (argument.c_str()));
@@ -71,13 +96,18 @@ ChildRun RunChild (const std::vector<std::string>& command, long fileSizeLimit,
 
     CaptureFile out, err;
     ChildRun run;
+    const auto inputPath = options.standardInputFile.empty() ? std::string ("/dev/null") : options.standardInputFile;
+    const int in = ::open (inputPath.c_str(), O_RDONLY | O_CLOEXEC);
     const auto child = ::fork();
 
     if (child == 0)
-        becomeChild (arguments.data(), out.descriptor, err.descriptor, fileSizeLimit);
+        becomeChild (arguments.data(), in, out.descriptor, err.descriptor, options);
 
-    if (child > 0 && whileRunning)
-        whileRunning (child);
+    if (in >= 0)
+        ::close (in);
+
+    if (child > 0 && options.whileRunning)
+        options.whileRunning (child);
 
     int status = 0;
     rusage usage {};

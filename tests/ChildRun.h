@@ -16,8 +16,17 @@ struct ChildRun
     long peakResidentKilobytes = 0; // the child's largest resident set
 };
 
-// fileSizeLimit > 0 caps the size of any file the child writes (the system then refuses
-// the write that would pass it, as a full disk does).
-// whileRunning, if given, is called with the child's process id once it has started.
+struct ChildOptions
+{
+    long fileSizeLimit = 0;                   // > 0 caps the size of any file the child writes (the system
+                                              // then refuses the write that would pass it, as a full disk does)
+    std::function<void (pid_t)> whileRunning; // called with the child's process id once it has started
+    std::string standardInputFile;            // what standard input reads; empty: nothing (/dev/null)
+    enum class Output { captured, closed, readOnly };
+    Output standardOutput = Output::captured; // closed or opened for reading only, as a careless script leaves it
+};
+
+ChildRun RunChild (const std::vector<std::string>& command, const ChildOptions& options);
+
 ChildRun RunChild (const std::vector<std::string>& command, long fileSizeLimit = 0,
                    const std::function<void (pid_t)>& whileRunning = {});

@@ -163,17 +163,24 @@ void PrepareAsHost (juce::AudioProcessor& processor, double rate, int blockSize)
     processor.prepareToPlay (rate, blockSize);
 }
 
-ScopedHome::ScopedHome (const juce::File& folder)
-    : HadHome (std::getenv ("HOME") != nullptr),
-      PreviousHome (HadHome ? std::getenv ("HOME") : "")
+ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* name, const char* value)
+    : Name (name), WasSet (std::getenv (name) != nullptr), Previous (WasSet ? std::getenv (name) : "")
 {
-    ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    if (value != nullptr)
+        ::setenv (name, value, 1);
+    else
+        ::unsetenv (name);
 }
 
-ScopedHome::~ScopedHome()
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
 {
-    if (HadHome)
-        ::setenv ("HOME", PreviousHome.c_str(), 1);
+    if (WasSet)
+        ::setenv (Name.c_str(), Previous.c_str(), 1);
     else
-        ::unsetenv ("HOME");
+        ::unsetenv (Name.c_str());
+}
+
+ScopedHome::ScopedHome (const juce::File& folder)
+    : ScopedEnvironmentVariable ("HOME", folder.getFullPathName().toRawUTF8())
+{
 }

@@ -67,17 +67,25 @@ juce::AudioProcessor::BusesLayout MakeLayout (const juce::AudioChannelSet& input
 // What a host does before playing: the rate and block size, then the preparation.
 void PrepareAsHost (juce::AudioProcessor& processor, double rate = 48000.0, int blockSize = 512);
 
-// Points HOME at another folder (JUCE's LV2 hosting scans ~/.lv2) and restores it, or its
-// absence, when it goes.
-class ScopedHome
+// Sets an environment variable (or unsets it, for nullptr) and restores it, or its absence, when
+// it goes.
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable (const char* name, const char* value);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable (const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator= (const ScopedEnvironmentVariable&) = delete;
+
+private:
+    std::string Name;
+    bool WasSet;
+    std::string Previous;
+};
+
+// Points HOME at another folder (where ~/.lv2 and ~/.vst3 are looked for).
+class ScopedHome : public ScopedEnvironmentVariable
 {
 public:
     explicit ScopedHome (const juce::File& folder);
-    ~ScopedHome();
-    ScopedHome (const ScopedHome&) = delete;
-    ScopedHome& operator= (const ScopedHome&) = delete;
-
-private:
-    bool HadHome;
-    std::string PreviousHome;
 };

@@ -1,5 +1,6 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own plug-in hosting, as a host does.
 #include "BundleUnderTest.h"
+#include "Lv2FolderScan.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,26 +54,14 @@ const ExpectedParameter expectedParameters[] = {
     { "waveform", "Waveform", "Saw1" }, { "chord", "Chord", "Poly" },        { "tuning", "Tuning", "  0 %" },
 };
 
-// JUCE's LV2 hosting also scans ~/.lv2, where an installed copy with the same URI would hide
-// the bundle under test; the format is created with HOME pointing at an empty folder.
+// The tests are linked with the module that keeps JUCE's LV2 hosting from scanning the LV2
+// folders (Lv2FolderScan.h): an installed copy with the same URI cannot hide the bundle under test.
 std::unique_ptr<juce::AudioPluginFormat> MakeFormat (const juce::String& name)
 {
     if (name == "VST3")
         return std::make_unique<juce::VST3PluginFormat>();
 
-   #if JUCE_WINDOWS
     return std::make_unique<juce::LV2PluginFormat>();
-   #else
-    const juce::TemporaryFile emptyHome;
-    emptyHome.getFile().createDirectory();
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    {
-        const ScopedHome home (emptyHome.getFile());
-        format = std::make_unique<juce::LV2PluginFormat>();
-    }
-    emptyHome.getFile().deleteRecursively();
-    return format;
-   #endif
 }
 
 class HostedPlugin : public ::testing::TestWithParam<BundleCase>
@@ -331,6 +320,71 @@ TEST_P (HostedPlugin, StateSavedFromOneInstanceRestoresAnother)
             EXPECT_NEAR (targetParameters[i]->getValue(), values[i], 5e-5f) << id;
         }
     }
+}
+
+// A copy of the plug-in installed where LV2 hosts look (here ~/.lv2, and a folder LV2_PATH names,
+// as /usr/lib/lv2 would hold one from the package), with the same URI but a module that cannot
+// load: the bundle asked for by its path is still the one found and played.
+TEST (HostedLv2, LoadsTheBundleAskedForWhateverCopyIsInstalled)
+{
+    const juce::String path (BundleUnderTest ("LV2", bundleCases[1].Path));
+
+    if (path.isEmpty())
+        GTEST_SKIP() << "LV2 plug-in not built";
+
+    if (! gorlan::hosting::Lv2FolderScan::isOff())
+        GTEST_SKIP() << "this build's linker cannot keep JUCE's LV2 hosting from scanning the LV2 folders";
+
+    const juce::File bundle (path);
+    const struct Scratch
+    {
+        ~Scratch() { Folder.deleteRecursively(); }
+        juce::File Folder = juce::File::createTempFile ("gorlan-lv2-copies");
+    } scratch;
+    const auto home = scratch.Folder.getChildFile ("home"), searched = scratch.Folder.getChildFile ("lv2");
+
+    for (const auto& folder : { home.getChildFile (".lv2"), searched })
+    {
+        const auto copy = folder.getChildFile (bundle.getFileName());
+        ASSERT_TRUE (bundle.copyDirectoryTo (copy));
+
+        for (const auto& module : copy.findChildFiles (juce::File::findFiles, false, "*.so"))
+            ASSERT_TRUE (module.replaceWithText ("not a shared object"));
+    }
+
+    juce::AudioPluginFormatManager formats;
+    juce::OwnedArray<juce::PluginDescription> types;
+    {
+        const ScopedHome installedCopy (home);
+        const ScopedEnvironmentVariable searchPath ("LV2_PATH", searched.getFullPathName().toRawUTF8());
+        formats.addFormat (MakeFormat ("LV2").release());
+        formats.getFormat (0)->findAllTypesForFile (types, bundle.getFullPathName());
+    }
+
+    EXPECT_GT (gorlan::hosting::Lv2FolderScan::skipped(), 0);
+    ASSERT_EQ (types.size(), 1) << "the installed copy hid the bundle";
+
+    juce::String error;
+    auto instance = formats.createPluginInstance (*types[0], HostRate, BlockSize, error);
+    ASSERT_NE (instance, nullptr) << error;
+    PrepareAsHost (*instance, HostRate, BlockSize);
+
+    const int channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, BlockSize);
+    float peak = 0.0f;
+
+    for (int block = 0; block < 20; ++block)
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 110), 0);
+        instance->processBlock (buffer, midi);
+        peak = std::max (peak, buffer.getMagnitude (0, 0, BlockSize));
+    }
+
+    instance->releaseResources();
+    EXPECT_GT (peak, 0.05f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostedPlugin, ::testing::ValuesIn (bundleCases),

@@ -18,7 +18,7 @@ unpack_package "$work/root"
 check_descriptions
 
 GORLAN_VST3_BUNDLE="$vst3" GORLAN_LV2_BUNDLE="$lv2" "$tests" --gtest_brief=1 \
-  --gtest_filter='Bundles/HostedPlugin.*:PluginBinaries.*'
+  --gtest_filter='Bundles/HostedPlugin.*:HostedLv2.*:PluginBinaries.*'
 
 render="$root/usr/bin/gorlan-render"
 [ "$("$render" --version)" = "gorlan-render $version" ] || fail "gorlan-render --version says '$("$render" --version)'"

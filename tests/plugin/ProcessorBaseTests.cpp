@@ -1,10 +1,13 @@
 #include "AudioProcessorVelmora.h"
 #include "InstrumentParameters.h"
+#include "SampleDelay.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -320,6 +323,77 @@ TEST (ProcessorBaseOversampling, NewFactorRebuildsWithItsStagesAndLatency)
         RunBlock (*oversampler, buffer);
     }
     EXPECT_EQ (processor.getLatencySamples(), static_cast<int> (processor.GetOversampler()->getLatencyInSamples()));
+}
+
+TEST (ProcessorBaseOversampling, SampleDelayHoldsBackBlocksOfAnyLength)
+{
+    constexpr int delaySamples = 307;
+    std::vector<float> input (4000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = (float) (i + 1);
+
+    gorlan::SampleDelay delay;
+    delay.Prepare (delaySamples);
+    EXPECT_TRUE (delay.IsSilent());
+    auto output = input;
+    size_t done = 0;
+
+    for (const int length : { 1, 5, 306, 307, 308, 1000, 3, 2000 })
+    {
+        const auto count = std::min ((size_t) length, output.size() - done);
+        delay.Process (output.data() + done, (int) count);
+        done += count;
+    }
+
+    ASSERT_EQ (done, 3930u);
+    for (size_t i = 0; i < done; ++i)
+        ASSERT_EQ (output[i], i < (size_t) delaySamples ? 0.0f : input[i - delaySamples]) << i;
+
+    EXPECT_FALSE (delay.IsSilent());
+    delay.Reset();
+    EXPECT_TRUE (delay.IsSilent());
+}
+
+// Sound rendered into the oversampled buffer (nothing coming up from the host) and held back by
+// GetRenderedSoundDelay() leaves the down path exactly the reported latency later: an impulse
+// rendered at the block's first sample comes out as the down filters' linear-phase response,
+// centred on that sample of the output, for every factor.
+TEST (ProcessorBaseOversampling, RenderedSoundLeavesAfterExactlyTheReportedLatency)
+{
+    for (const int factor : { 2, 4, 8, 16 })
+    {
+        SCOPED_TRACE (factor);
+        TestProcessor processor;
+        processor.RequestFactor (factor);
+        processor.InitOversampling (1);
+        auto& oversampler = *processor.GetOversampler();
+        const int latency = processor.getLatencySamples();
+        ASSERT_GT (latency, 0);
+
+        gorlan::SampleDelay delay;
+        delay.Prepare (processor.GetRenderedSoundDelay());
+        std::vector<float> output;
+
+        for (int block = 0; block < 4; ++block)
+        {
+            juce::AudioBuffer<float> buffer (1, 64);
+            buffer.clear();
+            juce::dsp::AudioBlock<float> hostBlock (buffer);
+            auto up = oversampler.processSamplesUp (hostBlock);
+            up.clear();
+            up.setSample (0, 0, block == 0 ? 1.0f : 0.0f);
+            delay.Process (up.getChannelPointer (0), (int) up.getNumSamples());
+            oversampler.processSamplesDown (hostBlock);
+            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 64);
+        }
+
+        const auto peak = std::max_element (output.begin(), output.end(),
+                                            [] (float a, float b) { return std::abs (a) < std::abs (b); });
+        EXPECT_EQ (std::distance (output.begin(), peak), latency);
+
+        for (int k = 1; k <= 24 && latency - k >= 0; ++k)
+            EXPECT_NEAR (output[(size_t) (latency - k)], output[(size_t) (latency + k)], 1.0e-6f) << k;
+    }
 }
 
 TEST (ProcessorBaseOversampling, LargerMaximumBlockRebuildsForIt)

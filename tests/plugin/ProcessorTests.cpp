@@ -702,8 +702,9 @@ std::vector<float> RenderInBlocks (GorlanAudioProcessor& processor, int blockSiz
 
 // A note sounds from its own sample: it reaches the output as long after its event as with
 // one-sample blocks (where every event starts its block), give or take the synthesiser's
-// smallest stretch (32 oversampled samples, 4 host samples), and about the oversampler's
-// latency after it (its linear-phase filters ring a little ahead).
+// smallest stretch (32 oversampled samples, 4 host samples), and the reported latency after it:
+// not before (the voices' sum is held back by what the down path alone would not delay), and
+// only the few samples later that the attack takes to pass -80 dBFS.
 TEST (GorlanProcessor, NoteSoundsFromItsOwnSampleAtEveryBlockSize)
 {
     const auto delayOfNote = [] (int blockSize, int noteAt)
@@ -722,8 +723,8 @@ TEST (GorlanProcessor, NoteSoundsFromItsOwnSampleAtEveryBlockSize)
     const int oversamplerLatency = prepared->getLatencySamples();
 
     const int reference = delayOfNote (1, 6000);
-    EXPECT_GE (reference, oversamplerLatency - 40);
-    EXPECT_LE (reference, oversamplerLatency + 8);
+    EXPECT_GE (reference, oversamplerLatency);
+    EXPECT_LE (reference, oversamplerLatency + 16);
 
     struct Case { int BlockSize; int NoteAt; };
     // 40000 is longer than the oversampler takes at once: the note lands in the second chunk.

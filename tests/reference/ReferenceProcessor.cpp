@@ -50,6 +50,16 @@ int ReferenceProcessor::RenderVoicesOversampled (juce::AudioBuffer<float>& buffe
     OversampledBuffer.setDataToReferTo (OversampledChannels.data(), (int) upChannels, upSamples);
     GetSynthSource().getNextAudioBlock (juce::AudioSourceChannelInfo (&OversampledBuffer, 0, upSamples));
 
+    if (Delays.size() != upChannels || Delays[0].GetDelay() != GetRenderedSoundDelay())
+    {
+        Delays.assign (upChannels, {});
+        for (auto& delay : Delays)
+            delay.Prepare (GetRenderedSoundDelay());
+    }
+
+    for (size_t channel = 0; channel < upChannels; ++channel)
+        Delays[channel].Process (OversampledChannels[channel], upSamples);
+
     Oversampler->processSamplesDown (block);
     return (int) channels;
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <csignal>
 #include <set>
@@ -447,28 +448,103 @@ TEST_P (RendererFormatTest, DrawsAPicture)
     EXPECT_GT (colours.size(), 50u) << "a spectrogram has many shades";
 }
 
+// A note at time t starts at sample t·rate of the WAV, within a sample, at every rate: the
+// instrument's sound leaves it exactly the latency it reports after the note, and the renderer
+// takes that latency off. A centred square through the open filter at a low key (a half period
+// of 30 ms) is at full level from its first sample, so the attack's linear rise, extended back to
+// zero, shows where the note begins; before it there is nothing but the down filters' faint
+// ringing ahead. A note at time 0 then starts the WAV from silence.
+TEST_P (RendererFormatTest, NotesStartOnTheirTime)
+{
+    constexpr int key = 12; // 16.35 Hz
+    const int noteTicks[] = { 240, 491, 746 }; // a quarter, a half and three quarters of a second, off block boundaries
+    writeMidi (file ("zero.mid"), { tempoTrack ({ { 0, 120.0 } }), noteTrack (key, 0, 240) });
+
+    for (const int rate : { 44100, 48000, 96000 })
+    {
+        SCOPED_TRACE (rate);
+        int measured = 0;
+
+        for (const auto tick : noteTicks)
+        {
+            SCOPED_TRACE ("note at tick " + std::to_string (tick));
+            writeMidi (file ("time.mid"), { tempoTrack ({ { 0, 120.0 } }), noteTrack (key, tick, tick + 240) });
+            const auto run = renderWithPlugin ({ "@time.mid", "-o", "@time.wav", "--rate", juce::String (rate), "--max-tail", "0",
+                                                 "--set", "waveform=0.2222", "--set", "cutoff=1", "--set", "reso=0" });
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+            const auto wav = readWav (file ("time.wav"));
+            const double start = tick / (2.0 * ticksPerBeat) * rate;
+            const auto* samples = wav.audio.getReadPointer (0);
+
+            EXPECT_LT (PeakLevelBetween (wav.audio, 0, (int) start - 1), 1.0e-4f) << "sound before the note";
+
+            // The line through the attack's first dozen samples, and where it crosses zero.
+            const int from = (int) std::ceil (start) + 2, count = 12;
+            double sumX = 0, sumY = 0, sumXY = 0, sumXX = 0;
+            bool oneSign = true;
+            for (int i = from; i < from + count; ++i)
+            {
+                oneSign = oneSign && (samples[i] > 0.0f) == (samples[from] > 0.0f);
+                const double y = std::abs (samples[i]);
+                sumX += i; sumY += y; sumXY += i * y; sumXX += (double) i * i;
+            }
+
+            if (! oneSign)
+                continue; // the square changed sign there: its random phase put an edge in the way
+
+            const double slope = (count * sumXY - sumX * sumY) / (count * sumXX - sumX * sumX);
+            const double onset = (sumY - slope * sumX) / count / -slope;
+            EXPECT_NEAR (onset, start, 1.0);
+            ++measured;
+        }
+
+        EXPECT_GE (measured, 2);
+
+        const auto atZero = renderWithPlugin ({ "@zero.mid", "-o", "@zero.wav", "--rate", juce::String (rate), "--max-tail", "0" });
+        ASSERT_EQ (atZero.exitCode, 0) << atZero.output;
+        const auto zero = readWav (file ("zero.wav"));
+        EXPECT_LT (std::abs (zero.audio.getSample (0, 0)), 1.0e-4f) << "the WAV must start from silence, not a click";
+        EXPECT_GT (PeakLevelBetween (zero.audio, 0, rate / 50), 0.001f) << "the note sounds from the start";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Renderer, RendererFormatTest, ::testing::Values (PluginFormat::vst3, PluginFormat::lv2), formatName);
 
-// JUCE's LV2 hosting also scans ~/.lv2; an installed copy of the plug-in must not hide
-// the bundle asked for.
+// JUCE's LV2 hosting scans ~/.lv2 and the system's LV2 folders (/usr/lib/lv2, where the package
+// installs the plug-in); a copy of the plug-in installed there must not hide the bundle asked
+// for. The copies here (in ~/.lv2, and in a folder LV2_PATH names, standing in for the system's)
+// have the same URI and a module that cannot load: the render works only if it hosts the bundle
+// named with --plugin.
 TEST_F (RendererTest, LoadsTheLv2BundleAskedForWithACopyInstalled)
 {
     if (! pluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
 
     const juce::File bundle (GORLAN_LV2_BUNDLE);
-    const auto home = file ("home");
-    ASSERT_TRUE (bundle.copyDirectoryTo (home.getChildFile (".lv2").getChildFile (bundle.getFileName())));
+    const auto home = file ("home"), searched = file ("lv2");
+
+    for (const auto& installed : { home.getChildFile (".lv2"), searched })
+    {
+        const auto copy = installed.getChildFile (bundle.getFileName());
+        ASSERT_TRUE (bundle.copyDirectoryTo (copy));
+
+        for (const auto& module : copy.findChildFiles (juce::File::findFiles, false, "*.so"))
+            ASSERT_TRUE (module.replaceWithText ("not a shared object"));
+    }
+
     writeSingleNote (file ("note.mid"), 57, 0.5);
 
     RenderRun run;
     {
         const ScopedHome installedCopy (home);
+        const ScopedEnvironmentVariable searchPath ("LV2_PATH", searched.getFullPathName().toRawUTF8());
         run = render ({ "@note.mid", "-o", "@note.wav", "--max-tail", "0", "--plugin", bundle.getFullPathName() });
     }
 
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_EQ (readWav (file ("note.wav")).audio.getNumSamples(), 12000);
+    const auto wav = readWav (file ("note.wav"));
+    EXPECT_EQ (wav.audio.getNumSamples(), 12000);
+    EXPECT_GT (PeakLevel (wav.audio), 0.01f);
 }
 
 // Each failure is one line naming the problem, a non-zero exit, and no output file.
@@ -479,6 +555,26 @@ TEST_F (RendererTest, FailuresLeaveNoOutputBehind)
     writeMidi (file ("silent.mid"), { tempoTrack ({ { 0, 120.0 } }) });
     file ("garbage.state").replaceWithText ("\x01\x02 not a state");
     file ("other.xml").replaceWithText ("<preset cutoff=\"0.5\"/>");
+    ASSERT_TRUE (file ("folder.mid").createDirectory());
+
+    // States held to what the plug-in writes: every parameter a number from 0 to 1, named as it is.
+    const std::pair<const char*, const char*> documents[] = {
+        { "units.xml", "<settings cutoff=\"2 kHz\"/>" },          { "name.xml", "<settings chord=\"Fat Moog\"/>" },
+        { "abc.xml", "<settings pwidth=\"abc\"/>" },              { "inf.xml", "<settings decay=\"inf\"/>" },
+        { "nan.xml", "<settings volume=\"nan\"/>" },              { "above.xml", "<settings volume=\"1.5\"/>" },
+        { "empty.xml", "<settings volume=\"\"/>" },               { "upper.xml", "<settings Volume=\"0.8\"/>" },
+        { "typo.xml", "<settings cutof=\"0.2\"/>" },              { "child.xml", "<settings><volume>0.5</volume></settings>" },
+        { "silent.xml", "<settings volume=\"0\"/>" },
+    };
+    for (const auto& [name, text] : documents)
+        file (name).replaceWithText (text);
+
+    const std::string settingsText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <settings volume=\"0.5000\"/>");
+    file ("long.state").replaceWithData (SavedStateBlob (settingsText, SavedStateMarker, 0x7fffffff - (int) settingsText.size()).getData(),
+                                         settingsText.size() + 9);
+    file ("short.state").replaceWithData (SavedStateBlob (settingsText, SavedStateMarker, -1).getData(), settingsText.size() + 9);
+    file ("huge.state").replaceWithText (juce::String::repeatedString ("<!-- padding -->", 70000) + "<settings/>");
+    file ("huge.mid").replaceWithData (std::string (17 * 1024 * 1024, '\0').data(), 17 * 1024 * 1024);
 
     const struct { juce::StringArray arguments; const char* message; bool needsPlugin; } cases[] = {
         { { "@missing.mid" }, "cannot read MIDI file", false },
@@ -498,6 +594,45 @@ TEST_F (RendererTest, FailuresLeaveNoOutputBehind)
         { { "@good.mid", "--state", "@missing.state" }, "cannot read state file", true },
         { { "@good.mid", "--state", "@garbage.state" }, "neither a state blob nor an XML document", true },
         { { "@good.mid", "--state", "@other.xml" }, "not a <settings> state", true },
+
+        // Inputs the system cannot read name its reason; inputs beyond the stated limits are refused.
+        { { "@missing.mid" }, "missing.mid': no such file or directory", false },
+        { { "@folder.mid" }, "folder.mid': it is a folder", false },
+        { { "@huge.mid" }, "holds more than 16 MB, the most gorlan-render reads (see --help)", false },
+        { { "@good.mid", "--state", "@huge.state" }, "holds more than 1 MB, the most gorlan-render reads", false },
+
+        // One rule for values: a bare number is the host value 0 … 1; anything else carries its unit or name.
+        { { "@good.mid", "--set", "volume=2" }, "--set volume=2: a bare number is the host value, from 0 to 1", true },
+        { { "@good.mid", "--set", "volume=1.0001" }, "--set volume=1.0001: a bare number is the host value", true },
+        { { "@good.mid", "--set", "reso=2" }, "--set reso=2: a bare number is the host value", true },
+        { { "@good.mid", "--set", "tuning=2" }, "--set tuning=2: a bare number is the host value", true },
+        { { "@good.mid", "--set", "volume=-6" }, "e.g. volume=\"+0.0 dB\"", true },
+        { { "@good.mid", "--set", "volume=nan" }, "'volume' cannot be 'nan'", true },
+        { { "@good.mid", "--set", "volume=0x0.8" }, "'volume' cannot be '0x0.8'", true },
+        { { "@good.mid", "--set", "cutoff=2 kWh" }, "'cutoff' cannot be '2 kWh'", true },
+
+        // States: refused before the plug-in is loaded, naming the attribute.
+        { { "@good.mid", "--state", "@units.xml" }, "cutoff=\"2 kHz\" is not a value the state can hold", false },
+        { { "@good.mid", "--state", "@name.xml" }, "chord=\"Fat Moog\" is not a value the state can hold", false },
+        { { "@good.mid", "--state", "@abc.xml" }, "pwidth=\"abc\" is not a value", false },
+        { { "@good.mid", "--state", "@inf.xml" }, "decay=\"inf\" is not a value", false },
+        { { "@good.mid", "--state", "@nan.xml" }, "volume=\"nan\" is not a value", false },
+        { { "@good.mid", "--state", "@above.xml" }, "volume=\"1.5\" is not a value", false },
+        { { "@good.mid", "--state", "@empty.xml" }, "volume=\"\" is not a value", false },
+        { { "@good.mid", "--state", "@upper.xml" }, "attribute 'Volume' is not a parameter; the identifiers are lower case", false },
+        { { "@good.mid", "--state", "@typo.xml" }, "attribute 'cutof' is not one of the plug-in's settings", false },
+        { { "@good.mid", "--state", "@child.xml" }, "holds its values as attributes, not as <volume> elements", false },
+        { { "@good.mid", "--state", "@long.state" }, "whose size field (2147483647 bytes of text) disagrees with its length", false },
+        { { "@good.mid", "--state", "@short.state" }, "disagrees with its length", false },
+
+        // A render that would be silent is no success.
+        { { "@good.mid", "--set", "volume=0" }, "the render is silent: the volume is OFF", true },
+        { { "@good.mid", "--state", "@silent.xml" }, "the render is silent: the volume is OFF", true },
+
+        // Standard streams only where an option says so.
+        { { "@good.mid", "--png", "-" }, "--png takes a file, not standard output (./- names a file called -)", false },
+        { { "@good.mid", "--save-state", "-" }, "--save-state takes a file, not standard output", false },
+        { { "@good.mid", "--state", "-" }, "--state takes a file, not standard input", false },
     };
 
     const auto inputs = filesIn (folder);
@@ -514,6 +649,41 @@ TEST_F (RendererTest, FailuresLeaveNoOutputBehind)
 
         expectOneLineFailure (render (arguments), "gorlan-render: ", failure.message);
         EXPECT_EQ (filesIn (folder), inputs);
+    }
+}
+
+// One rule for values: a bare number is always the host value from 0 to 1 (so "1" is the top of
+// every range, "0" the bottom), and a value as the parameter shows it carries its unit or name.
+// --list shows what each --set became.
+TEST_F (RendererTest, ABareNumberIsTheHostValueAndAnythingElseCarriesItsUnit)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    const struct { const char* set; const char* identifier; double value; const char* shown; } cases[] = {
+        { "volume=0 dB", "volume", 0.5, "+0.0 dB" },       { "volume=-6dB", "volume", 0.3969, "-6.0 dB" },
+        { "volume=1", "volume", 1.0, "+18.1 dB" },          { "volume=0.5", "volume", 0.5, "+0.0 dB" },
+        { "reso=2 %", "reso", 0.02, "2 %" },                { "reso=1", "reso", 1.0, "100 %" },
+        { "tuning=+2 %", "tuning", 0.51, "+2 %" },          { "tuning=1", "tuning", 1.0, "+100 %" },
+        { "cutoff=2 kHz", "cutoff", 0.6667, "2.0 kHz" },    { "cutoff=0", "cutoff", 0.0, "20.0 Hz" },
+        { "decay=200 ms", "decay", 0.541, "0.20 s" },       { "chord=Fat Moog", "chord", 0.6316, "Fat Moog" },
+        { "waveform=square", "waveform", 0.2222, "Square" }, { "pwidth=1e-1", "pwidth", 0.1, "10 %" },
+    };
+
+    for (const auto& value : cases)
+    {
+        SCOPED_TRACE (value.set);
+        const auto run = render ({ "--list", "--set", value.set });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto line = juce::StringArray::fromLines (run.output)[juce::StringArray { "volume", "cutoff", "reso", "decay", "length",
+                                                                                         "pwidth", "waveform", "chord", "tuning" }
+                                                                         .indexOf (value.identifier)];
+        auto fields = juce::StringArray::fromTokens (line, true);
+        fields.removeEmptyStrings();
+        ASSERT_GE (fields.size(), 3) << line;
+        EXPECT_NEAR (fields[2].getDoubleValue(), value.value, 6.0e-4) << line;
+        EXPECT_TRUE (line.trimEnd().endsWith (value.shown)) << line;
     }
 }
 
@@ -609,7 +779,7 @@ void writeBytes (const juce::File& file, const std::string& bytes)
     file.replaceWithData (bytes.data(), bytes.size());
 }
 
-enum class Sound { none, present, silentFirstHalf, inSecondHalf };
+enum class Sound { none, present, silentFirstHalf, inSecondHalf, onlyA440, inBothHalves };
 
 struct MidiCase
 {
@@ -632,6 +802,19 @@ void checkSound (const juce::AudioBuffer<float>& audio, Sound sound)
         case Sound::silentFirstHalf: EXPECT_LT (PeakLevelBetween (audio, 0, 23000), 1.0e-4f) << "the zero-length note held";
                                      EXPECT_GT (PeakLevelBetween (audio, 25000, length), 0.01f); break;
         case Sound::inSecondHalf:    EXPECT_GT (PeakLevelBetween (audio, 30000, 47000), 0.01f) << "the second note was cut"; break;
+        case Sound::inBothHalves:    EXPECT_GT (PeakLevelBetween (audio, 2000, 22000), 0.01f) << "the first note is missing";
+                                     EXPECT_GT (PeakLevelBetween (audio, 26000, 46000), 0.01f) << "the second note is missing"; break;
+        case Sound::onlyA440:
+        {
+            // One note of key 69 at the level one note has: no stray note from misread bytes.
+            std::vector<float> mix ((size_t) juce::jmin (length, 20000) - 2000);
+            for (size_t i = 0; i < mix.size(); ++i)
+                mix[i] = audio.getSample (0, 2000 + (int) i);
+            EXPECT_NEAR (StrongestFrequency (mix, 48000.0), 440.0, 440.0 * 0.01);
+            EXPECT_GT (PeakLevel (audio), 0.01f);
+            EXPECT_LT (PeakLevel (audio), 0.7f) << "louder than one note";
+            break;
+        }
     }
 }
 } // namespace
@@ -668,6 +851,86 @@ TEST_F (RendererTest, ReadsEveryValidMidiFileAndRefusesTheRest)
         { "a lone note-on at tick 0", oneTrack + Track ({ { 0, NoteOn (69) } }), { "--max-tail", "30" }, nullptr, -1, Sound::present },
         { "four hours, more than a WAV file holds", oneTrack + Track ({ { 0, NoteOn (69) }, { 4 * 3600 * 960, NoteOff (69) } }),
           {}, "more than a WAV file holds", -1, Sound::none },
+
+        // SysEx: F0 and F7 events are skipped by their variable-length size, whatever their bytes.
+        { "an escape (F7) event between the note's on and off", oneTrack
+              + Track ({ { 0, NoteOn (69) }, { 0, std::string ("\xf7\x02\xf8\xfa", 4) }, { 480, NoteOff (69) } }),
+          {}, nullptr, 24000, Sound::onlyA440 },
+        { "an escape (F7) event of three data bytes", oneTrack
+              + Track ({ { 0, NoteOn (69) }, { 0, std::string ("\xf7\x03\x01\x02\x03", 5) }, { 480, NoteOff (69) } }),
+          {}, nullptr, 24000, Sound::onlyA440 },
+        { "a SysEx event without a closing F7 byte", oneTrack
+              + Track ({ { 0, std::string ("\xf0\x03\x43\x12\x00", 5) }, { 0, NoteOn (69) }, { 480, NoteOff (69) },
+                         { 0, NoteOn (72) }, { 480, NoteOff (72) } }),
+          {}, nullptr, 48000, Sound::inBothHalves },
+        { "a SysEx packet continued by F7 packets", oneTrack
+              + Track ({ { 0, NoteOn (69) }, { 0, std::string ("\xf0\x02\x43\x12", 4) }, { 10, std::string ("\xf7\x02\x00\x01", 4) },
+                         { 10, std::string ("\xf7\x01\xf7", 3) }, { 460, NoteOff (69) } }),
+          {}, nullptr, 24000, Sound::onlyA440 },
+        { "running status over a meta event", oneTrack
+              + Track ({ { 0, NoteOn (69) }, { 0, std::string ("\xff\x01\x02hi", 5) }, { 480, std::string ("\x45\x00", 2) } }),
+          {}, nullptr, 24000, Sound::onlyA440 },
+
+        // SMPTE time: -24, -25, -29 (29.97 frames a second, drop-frame) and -30 only.
+        { "SMPTE time: 29.97 frames of 100 ticks, a note of 2997 ticks lasts one second", Header (1, 1, 0xe364)
+              + Track ({ { 0, NoteOn (69) }, { 2997, NoteOff (69) } }), {}, nullptr, 48000, Sound::present },
+        { "SMPTE time: 24 frames of 40 ticks, a note of 960 ticks", Header (1, 1, 0xe828)
+              + Track ({ { 0, NoteOn (69) }, { 960, NoteOff (69) } }), {}, nullptr, 48000, Sound::present },
+        { "SMPTE time: -20 frames a second", Header (1, 1, 0xec64) + halfSecondNote, {},
+          "(0xEC64) gives -20 SMPTE frames a second; only -24, -25, -29 (29.97) and -30 are SMPTE rates", -1, Sound::none },
+        { "SMPTE time: 0 ticks a frame", Header (1, 1, 0xe700) + halfSecondNote, {}, "0 ticks a frame", -1, Sound::none },
+        { "type 2", Header (2, 1, 480) + halfSecondNote, {}, "MIDI file type 2 is not supported", -1, Sound::none },
+
+        // Malformed events: refused with the track and the byte where the fault lies.
+        { "a meta event running past its track", oneTrack
+              + Chunk ("MTrk", VariableLength (0) + NoteOn (69) + VariableLength (0) + std::string ("\xff\x01\x7f" "ab", 5)),
+          {}, "track 1, byte 27: a meta event of 127 bytes runs past the end of the track", -1, Sound::none },
+        { "a tempo event of length 1", oneTrack
+              + Track ({ { 0, std::string ("\xff\x51\x01\x07", 4) }, { 0, NoteOn (69) }, { 480, NoteOff (69) } }),
+          {}, "track 1, byte 23: a meta event of type 0x51 (tempo) has length 1; it takes 3 bytes", -1, Sound::none },
+        { "a time signature of length 3", oneTrack
+              + Track ({ { 0, std::string ("\xff\x58\x03\x04\x02\x18", 6) }, { 0, NoteOn (69) }, { 480, NoteOff (69) } }),
+          {}, "track 1, byte 23: a meta event of type 0x58 (time signature) has length 3; it takes 4 bytes", -1, Sound::none },
+        { "a tempo of 0", oneTrack + Track ({ { 0, Tempo (0) }, { 0, NoteOn (69) }, { 480, NoteOff (69) } }),
+          {}, "track 1, byte 23: a tempo of 0 microseconds a quarter note", -1, Sound::none },
+        { "a key of 0x80 in a note-on", oneTrack + Track ({ { 0, std::string ("\x90\x80\x64", 3) }, { 480, NoteOff (69) } }),
+          {}, "track 1, byte 24: data byte 1 of a note-on is 0x80; data bytes run from 0x00 to 0x7F", -1, Sound::none },
+        { "a velocity of 0xC0", oneTrack + Track ({ { 0, std::string ("\x90\x45\xc0", 3) }, { 480, NoteOff (69) } }),
+          {}, "track 1, byte 25: data byte 2 of a note-on is 0xC0", -1, Sound::none },
+        { "a SysEx event running past its track", oneTrack
+              + Chunk ("MTrk", VariableLength (0) + NoteOn (69) + VariableLength (0) + std::string ("\xf0\x10\x01\x02", 4)),
+          {}, "track 1, byte 27: a SysEx event of 16 bytes runs past the end of the track", -1, Sound::none },
+        { "a delta-time of five bytes", oneTrack
+              + Chunk ("MTrk", std::string ("\x81\x81\x81\x81\x01", 5) + NoteOn (69) + std::string ("\x00\xff\x2f\x00", 4)),
+          {}, "track 1, byte 22: a delta-time is longer than the four bytes", -1, Sound::none },
+        { "a note-off cut off by the end of its track", oneTrack
+              + Chunk ("MTrk", VariableLength (0) + NoteOn (69) + VariableLength (480) + std::string ("\x80\x45", 2)),
+          {}, "track 1, byte 30: a channel message runs past the end of the track", -1, Sound::none },
+        { "a real-time status byte", oneTrack + Track ({ { 0, NoteOn (69) }, { 0, std::string ("\xf8") }, { 480, NoteOff (69) } }),
+          {}, "track 1, byte 27: status byte 0xF8 is a real-time or system common message", -1, Sound::none },
+        { "a data byte with no running status", oneTrack + Track ({ { 0, std::string ("\x45\x64", 2) }, { 480, NoteOff (69) } }),
+          {}, "track 1, byte 23: a data byte (0x45) where an event must start", -1, Sound::none },
+        { "events after the end of the track", oneTrack
+              + Chunk ("MTrk", VariableLength (0) + NoteOn (69) + VariableLength (480) + NoteOff (69)
+                                   + std::string ("\x00\xff\x2f\x00", 4) + VariableLength (0) + NoteOn (72)),
+          {}, "track 1, byte 35: 4 bytes follow the track's end-of-track event", -1, Sound::none },
+        { "a fault in the second track", Header (1, 2, 480) + halfSecondNote
+              + Track ({ { 0, std::string ("\xff\x51\x02\x07\xa1", 5) } }),
+          {}, "track 2, byte 44: a meta event of type 0x51 (tempo) has length 2", -1, Sound::none },
+        { "a chunk with an unprintable type cut short", oneTrack + halfSecondNote + std::string ("X\x01\xff" "k\x00\x00\x00\x64" "ab", 10),
+          {}, "its 'X\\x01\\xFFk' chunk at byte 35 runs past the end", -1, Sound::none },
+
+        // Silence is not a render.
+        { "a zero-length note alone at tick 480", oneTrack + Track ({ { 480, NoteOn (69) }, { 0, NoteOff (69) } }), {},
+          "the render is silent, every note ends where it starts", -1, Sound::none },
+        { "a zero-length note at tick 480, silence asked for", oneTrack + Track ({ { 480, NoteOn (69) }, { 0, NoteOff (69) } }),
+          { "--allow-silence" }, nullptr, 24000, Sound::none },
+        { "four hours with no tail: the hint names what can help", oneTrack
+              + Track ({ { 0, NoteOn (69) }, { 4 * 3600 * 960, NoteOff (69) } }),
+          {}, "more than a WAV file holds at 48000 Hz in 32 bits (11185 s): lower --bits or --rate", -1, Sound::none },
+        { "forty hours: no rate, sample format or tail can help", oneTrack
+              + Track ({ { 0, NoteOn (69) }, { 40 * 3600 * 960, NoteOff (69) } }),
+          { "--rate", "8000", "--bits", "16" }, "no rate, sample format or tail makes it fit", -1, Sound::none },
     };
 
     for (const auto& midiCase : cases)
@@ -682,8 +945,7 @@ TEST_F (RendererTest, ReadsEveryValidMidiFileAndRefusesTheRest)
 
         if (midiCase.failure != nullptr)
         {
-            EXPECT_NE (run.exitCode, 0);
-            EXPECT_TRUE (run.output.contains (midiCase.failure)) << run.output;
+            expectOneLineFailure (run, "gorlan-render: ", midiCase.failure);
             EXPECT_FALSE (file ("case.wav").exists());
             continue;
         }
@@ -777,6 +1039,8 @@ TEST_F (RendererTest, RefusesOutputsThatWouldLoseData)
         { { "-o", "@new.wav", "--png", "@new.png", "--save-state", "@new.png" }, "it is the same file as --png" },
         { { "-o", "@new.wav", "--state", "@keep.state", "--save-state", "@keep.state" }, "the same file as the --state input" },
         { { "-o", "@new.wav", "--png", "@takes" }, "it is a folder" },
+        { { "-o", "@song.mid/new.wav" }, "the folder does not exist" },
+        { { "-o", juce::String ("@") + juce::String::repeatedString ("n", 252) + ".wav" }, "': file name too long" },
     };
 
     const auto before = folderSnapshot (folder);
@@ -855,23 +1119,29 @@ TEST_F (RendererTest, AnInterruptedRenderLeavesNothingBehind)
         return folder.findChildFiles (juce::File::findFiles, false, ".*").size();
     };
 
-    const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("long.mid").getFullPathName().toStdString(),
-                                 "-o", file ("out.wav").getFullPathName().toStdString(),
-                                 "--png", file ("out.png").getFullPathName().toStdString() },
-                               0, [&] (pid_t child)
-                               {
-                                   for (int wait = 0; wait < 400 && hiddenFiles() == 0; ++wait)
-                                       juce::Thread::sleep (25);
-                                   ::kill (child, SIGTERM);
-                               });
+    // Every signal that ends a process: the usual ones, and those a script or a tool may send.
+    for (const int signalNumber : { SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGHUP, SIGRTMIN + 3 })
+    {
+        SCOPED_TRACE (signalNumber);
+        const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("long.mid").getFullPathName().toStdString(),
+                                     "-o", file ("out.wav").getFullPathName().toStdString(),
+                                     "--png", file ("out.png").getFullPathName().toStdString() },
+                                   0, [&] (pid_t child)
+                                   {
+                                       for (int wait = 0; wait < 400 && hiddenFiles() == 0; ++wait)
+                                           juce::Thread::sleep (25);
+                                       ::kill (child, signalNumber);
+                                   });
 
-    EXPECT_EQ (run.stopSignal, SIGTERM) << "the render ended before it was interrupted";
-    EXPECT_EQ (hiddenFiles(), 0);
-    EXPECT_EQ (folderSnapshot (folder), before);
+        EXPECT_EQ (run.stopSignal, signalNumber) << "the render ended before it was interrupted";
+        EXPECT_EQ (hiddenFiles(), 0);
+        EXPECT_EQ (folderSnapshot (folder), before);
+    }
 }
 
 // Sixteen keys at once at full volume go far past full scale: an integer WAV clips them,
-// says how many, and still succeeds; the float WAV keeps them.
+// says how many, and still succeeds; the float WAV keeps them and says so too, as whatever plays
+// it or converts it to integers will clip them then. The summary gives the levels the file holds.
 TEST_F (RendererTest, CountsTheSamplesAnIntegerFormatClips)
 {
     if (! pluginsBuilt())
@@ -886,6 +1156,8 @@ TEST_F (RendererTest, CountsTheSamplesAnIntegerFormatClips)
     ASSERT_EQ (floatRun.exitCode, 0) << floatRun.output;
     ASSERT_GT (PeakLevel (readWav (file ("float.wav")).audio), 1.0f) << "the case no longer goes past full scale";
     EXPECT_FALSE (floatRun.output.contains ("clipped")) << floatRun.output;
+    EXPECT_TRUE (floatRun.output.contains (" samples beyond full scale in the 32-bit float WAV (peak +")) << floatRun.output;
+    EXPECT_TRUE (floatRun.output.contains ("32-bit float, peak +")) << floatRun.output;
 
     for (const auto* bits : { "16", "24" })
     {
@@ -899,6 +1171,8 @@ TEST_F (RendererTest, CountsTheSamplesAnIntegerFormatClips)
         const auto clipped = message.fromFirstOccurrenceOf ("warning: ", false, false).getLargeIntValue();
         EXPECT_GT (clipped, 0) << message;
         EXPECT_TRUE (message.contains (" samples clipped in the " + juce::String (bits) + "-bit WAV (peak +")) << message;
+        EXPECT_NE (run.standardOutput.find ("-bit, peak 0.0 dBFS, RMS"), std::string::npos)
+            << "the summary gives the peak the file holds: " << run.standardOutput;
 
         // In 24 bits only a clipped sample lands on full scale (or within 2^-23 of it).
         if (juce::String (bits) == "24")
@@ -939,4 +1213,193 @@ TEST_F (RendererTest, MemoryStaysFlatWithTheLength)
     EXPECT_LT (peak[1] - peak[0], boundKilobytes) << "peak memory: " << peak[0] / 1024 << " MB for ten seconds, "
                                                    << peak[1] / 1024 << " MB for ten minutes";
     std::cout << "peak memory: " << peak[0] / 1024 << " MB for ten seconds, " << peak[1] / 1024 << " MB for ten minutes\n";
+}
+
+// A MIDI file of 15 MB (five million events) takes no more memory than a small one: the events
+// are read as they are played, not held. Beyond the stated limits (16 MB of MIDI, 65536 events
+// at one instant) a file is refused before anything is rendered.
+TEST_F (RendererTest, MemoryStaysBoundedWhateverTheInput)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    using namespace midibytes;
+    // Key 45 held while the given events pass, and half a second after them.
+    const auto note = [] (const std::string& between)
+    {
+        return Header (0, 1, 480) + Chunk ("MTrk", VariableLength (0) + NoteOn (45) + between + VariableLength (480) + NoteOff (45)
+                                                       + std::string ("\x00\xff\x2f\x00", 4));
+    };
+
+    // Five million empty escape events, five hundred at each of ten thousand ticks.
+    std::string escapes;
+    escapes.reserve (15000000);
+    for (int tick = 0; tick < 10000; ++tick)
+    {
+        for (int i = 0; i < 499; ++i)
+            escapes.append ("\x00\xf7\x00", 3);
+        escapes.append ("\x01\xf7\x00", 3);
+    }
+
+    writeBytes (file ("small.mid"), note (VariableLength (10000) + std::string ("\xf7\x00", 2)));
+    writeBytes (file ("large.mid"), note (escapes));
+    ASSERT_GT (file ("large.mid").getSize(), 15000000);
+
+    long peak[2] = {};
+    const char* names[] = { "small.mid", "large.mid" };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto run = RunChild ({ GORLAN_RENDER_EXE, file (names[i]).getFullPathName().toStdString(),
+                                     "-o", file ("out.wav").getFullPathName().toStdString(), "--max-tail", "0" });
+        ASSERT_EQ (run.exitCode, 0) << run.standardError;
+        peak[i] = run.peakResidentKilobytes;
+    }
+
+    EXPECT_EQ (readWav (file ("out.wav")).audio.getNumSamples(), 500000 + 24000);
+    EXPECT_LT (peak[1] - peak[0], 24 * 1024) << "peak memory: " << peak[0] / 1024 << " MB for a small file, "
+                                             << peak[1] / 1024 << " MB for five million events";
+    EXPECT_LT (peak[1], 100 * 1024) << "more than the help states";
+
+    // One instant of 65536 events plays; one more is refused.
+    const auto crowded = [&] (int events) // the note-on and events - 1 controller changes at tick 0
+    {
+        std::string body = VariableLength (0) + std::string ("\xb0\x07\x64", 3);
+        for (int i = 1; i < events - 1; ++i)
+            body.append ("\x00\x07\x64", 3);
+        return note (body);
+    };
+
+    writeBytes (file ("crowded.mid"), crowded (65536));
+    const auto fits = render ({ "@crowded.mid", "-o", "@crowded.wav", "--max-tail", "0" });
+    EXPECT_EQ (fits.exitCode, 0) << fits.output;
+
+    writeBytes (file ("crowded.mid"), crowded (65537));
+    expectOneLineFailure (render ({ "@crowded.mid", "-o", "@crowded.wav", "--max-tail", "0" }), "gorlan-render: crowded.mid: ",
+                          "more than 65536 events at one instant (tick 0)");
+}
+
+//==============================================================================
+// Names and standard streams, as a script hands them over.
+
+// The default output name replaces only the last extension and keeps the name's bytes, whatever
+// encoding they are in; an output name as long as the system allows is written (its temporary
+// name shortened to fit beside it).
+TEST_F (RendererTest, OutputNamesKeepTheirBytesAndLength)
+{
+    if (! pluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    writeSingleNote (file ("song.mid"), 57, 0.5);
+    const auto runIn = [this] (const std::vector<std::string>& arguments)
+    {
+        // The child's working folder is the test's: ChildRun runs in this process's folder.
+        std::vector<std::string> command { GORLAN_RENDER_EXE };
+        command.insert (command.end(), arguments.begin(), arguments.end());
+        const auto previous = juce::File::getCurrentWorkingDirectory();
+        folder.setAsCurrentWorkingDirectory();
+        const auto run = RunChild (command);
+        previous.setAsCurrentWorkingDirectory();
+        return run;
+    };
+
+    const std::string latin1 ("caf\xe9.mid"), latin1Wav ("caf\xe9.wav");
+    ASSERT_TRUE (file ("song.mid").copyFileTo (file ("a.b.mid")));
+    {
+        // JUCE's files take names as UTF-8 text: this one is written by its bytes.
+        juce::MemoryBlock midi;
+        ASSERT_TRUE (file ("song.mid").loadFileAsData (midi));
+        std::ofstream latin1File (folder.getFullPathName().toStdString() + "/" + latin1, std::ios::binary);
+        latin1File.write (static_cast<const char*> (midi.getData()), (std::streamsize) midi.getSize());
+        ASSERT_TRUE (latin1File.good());
+    }
+
+    const struct { std::string input, expected; } names[] = {
+        { latin1, latin1Wav }, { "a.b.mid", "a.b.wav" }, { "song.mid", "song.wav" } };
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.expected);
+        const auto run = runIn ({ name.input, "--max-tail", "0" });
+        ASSERT_EQ (run.exitCode, 0) << run.standardError;
+        struct stat info {};
+        EXPECT_EQ (::stat ((folder.getFullPathName().toStdString() + "/" + name.expected).c_str(), &info), 0);
+    }
+
+    // The Latin-1 name is shown with its byte escaped, not as broken text.
+    const auto shown = runIn ({ latin1, "--max-tail", "0" });
+    EXPECT_EQ (shown.standardOutput.rfind ("caf\\xE9.wav: 0.25 s stereo", 0), 0u) << shown.standardOutput;
+
+    for (const size_t length : { (size_t) 241, (size_t) 250, (size_t) 255 })
+    {
+        SCOPED_TRACE (length);
+        const auto name = std::string (length - 4, 'n') + ".wav";
+        const auto run = runIn ({ "song.mid", "-o", name, "--max-tail", "0" });
+        ASSERT_EQ (run.exitCode, 0) << run.standardError;
+        EXPECT_EQ (readWav (file (name)).audio.getNumSamples(), 12000);
+        file (name).deleteFile();
+    }
+
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "a temporary file was left";
+}
+
+TEST_F (RendererTest, StandardStreamsOnlyWhereAsked)
+{
+    // --write-demo-midi - writes the MIDI file to standard output, and no file called "-".
+    const auto demo = RunChild ({ GORLAN_RENDER_EXE, "--write-demo-midi", "-" });
+    ASSERT_EQ (demo.exitCode, 0) << demo.standardError;
+    EXPECT_EQ (demo.standardOutput.substr (0, 4), "MThd");
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("-").exists());
+
+    // Standard output closed, or open for reading only: refused at once, with a line saying so.
+    const struct { ChildOptions::Output output; const char* message; } unusable[] = {
+        { ChildOptions::Output::closed, "gorlan-render: -o -: standard output is closed" },
+        { ChildOptions::Output::readOnly, "gorlan-render: -o -: standard output is not open for writing" } };
+
+    for (const auto& stream : unusable)
+    {
+        SCOPED_TRACE (stream.message);
+        ChildOptions options;
+        options.standardOutput = stream.output;
+        const auto started = juce::Time::getMillisecondCounter();
+        const auto run = RunChild ({ GORLAN_RENDER_EXE, "-o", "-" }, options);
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_EQ (run.standardError.rfind (stream.message, 0), 0u) << run.standardError;
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u) << "not at once";
+
+        options.standardOutput = stream.output;
+        const auto written = RunChild ({ GORLAN_RENDER_EXE, "--write-demo-midi", "-" }, options);
+        EXPECT_EQ (written.exitCode, 1);
+        EXPECT_NE (written.standardError.find ("--write-demo-midi -: standard output is"), std::string::npos) << written.standardError;
+    }
+
+    if (! pluginsBuilt())
+        return;
+
+    // A render with standard output closed still writes its file; the summary goes nowhere.
+    writeSingleNote (file ("-n.mid"), 57, 0.5);
+    ChildOptions closed;
+    closed.standardOutput = ChildOptions::Output::closed;
+    const auto quiet = RunChild ({ GORLAN_RENDER_EXE, file ("-n.mid").getFullPathName().toStdString(),
+                                   "-o", file ("closed.wav").getFullPathName().toStdString(), "--max-tail", "0" }, closed);
+    EXPECT_EQ (quiet.exitCode, 0) << quiet.standardError;
+    EXPECT_EQ (readWav (file ("closed.wav")).audio.getNumSamples(), 12000);
+
+    // "--" ends the options: a file whose name starts with "-" is a MIDI file after it.
+    const auto dashed = render ({ "-o", "@dashed.wav", "--max-tail", "0", "--", "@-n.mid" });
+    EXPECT_EQ (dashed.exitCode, 0) << dashed.output;
+    const auto unknown = render ({ "-o", "@dashed.wav", "--", "--frobnicate" });
+    EXPECT_TRUE (unknown.output.contains ("cannot read MIDI file")) << unknown.output;
+
+    // "-" as the input reads standard input, and then needs -o.
+    ChildOptions fromInput;
+    fromInput.standardInputFile = file ("-n.mid").getFullPathName().toStdString();
+    const auto piped = RunChild ({ GORLAN_RENDER_EXE, "-", "-o", file ("piped.wav").getFullPathName().toStdString(),
+                                   "--max-tail", "0" }, fromInput);
+    EXPECT_EQ (piped.exitCode, 0) << piped.standardError;
+    EXPECT_EQ (readWav (file ("piped.wav")).audio.getNumSamples(), 12000);
+
+    const auto unnamed = RunChild ({ GORLAN_RENDER_EXE, "-", "--max-tail", "0" }, fromInput);
+    EXPECT_EQ (unnamed.exitCode, 1);
+    EXPECT_NE (unnamed.standardError.find ("has no name to give the WAV: name it with -o"), std::string::npos) << unnamed.standardError;
 }

@@ -1,5 +1,6 @@
 #include "DescriptorOutput.h"
 
+#include "PathBytes.h"
 #include "SystemError.h"
 
 #include <cerrno>
@@ -9,7 +10,7 @@
 namespace gorlan::render
 {
 DescriptorOutput::DescriptorOutput (const juce::File& file)
-    : descriptor (::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)),
+    : descriptor (::open (PathBytes::bytes (file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)),
       owned (true)
 {
     if (descriptor < 0)

@@ -1,5 +1,7 @@
 #include "InterruptCleanup.h"
 
+#include "PathBytes.h"
+
 #include <array>
 #include <climits>
 #include <csignal>
@@ -10,7 +12,12 @@ namespace gorlan::render::InterruptCleanup
 {
 namespace
 {
-constexpr int stopSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ };
+// Every signal whose default action ends the process (SIGKILL and SIGSTOP cannot be caught),
+// crashes included: the handler deletes the temporaries, then the signal ends the process as it
+// would have (with a core dump where it makes one).
+constexpr int stopSignals[] = { SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                                SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                                SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS };
 
 // Written only while its slot is marked unused, so the handler never reads a path in the making.
 struct Slot
@@ -31,35 +38,36 @@ extern "C" void deleteAndStop (int signalNumber)
     std::raise (signalNumber);
 }
 
-void installHandlerOnce()
+void installHandler (int signalNumber)
 {
-    static const bool installed = []
-    {
-        for (const auto signalNumber : stopSignals)
-        {
-            struct sigaction previous {};
+    struct sigaction previous {};
 
-            // A signal the caller ignores (nohup, a file size limit meant to fail writes) stays ignored.
-            if (::sigaction (signalNumber, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
-                continue;
+    // A signal the caller ignores (nohup, a file size limit meant to fail writes) stays ignored,
+    // and one that something else already handles (a sanitizer's crash report) keeps its handler.
+    if (::sigaction (signalNumber, nullptr, &previous) != 0 || (previous.sa_flags & SA_SIGINFO) != 0
+        || previous.sa_handler != SIG_DFL)
+        return;
 
-            struct sigaction action {};
-            action.sa_handler = deleteAndStop;
-            sigemptyset (&action.sa_mask);
-            ::sigaction (signalNumber, &action, nullptr);
-        }
-
-        return true;
-    }();
-
-    juce::ignoreUnused (installed);
+    struct sigaction action {};
+    action.sa_handler = deleteAndStop;
+    sigemptyset (&action.sa_mask);
+    ::sigaction (signalNumber, &action, nullptr);
 }
 } // namespace
 
+void install()
+{
+    for (const auto signalNumber : stopSignals)
+        installHandler (signalNumber);
+
+    // The real-time signals end the process by default too.
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+        installHandler (signalNumber);
+}
+
 void add (const juce::File& file)
 {
-    installHandlerOnce();
-    const auto path = file.getFullPathName().toStdString();
+    const auto path = PathBytes::bytes (file);
 
     for (auto& slot : slots)
     {
@@ -74,7 +82,7 @@ void add (const juce::File& file)
 
 void remove (const juce::File& file)
 {
-    const auto path = file.getFullPathName().toStdString();
+    const auto path = PathBytes::bytes (file);
 
     for (auto& slot : slots)
         if (slot.used != 0 && path == slot.path)

@@ -5,11 +5,15 @@
 namespace gorlan::render
 {
 // Files deleted if the process is stopped by a signal (Ctrl-C, a script's timeout, a closed
-// terminal or pipe, the file size limit), so an interrupted render leaves no half-written
-// temporary file beside its target. The signal then ends the process as it would have;
-// signals the caller ignores stay ignored.
+// terminal or pipe, the file size limit, SIGQUIT, SIGUSR1 or any other that ends a process, a
+// crash too), so an interrupted render leaves no half-written temporary file beside its target.
+// The signal then ends the process as it would have; signals the caller ignores stay ignored and
+// signals something else handles keep their handlers.
 namespace InterruptCleanup
 {
+// Call once, at the start.
+void install();
+
 // At most a few files at a time; further ones are not covered.
 void add (const juce::File& file);
 void remove (const juce::File& file);

@@ -1,10 +1,12 @@
 #include "DemoPhrase.h"
 #include "DescriptorOutput.h"
-#include "MidiInput.h"
+#include "InterruptCleanup.h"
+#include "MidiTimeline.h"
 #include "OfflineRender.h"
 #include "OutputFiles.h"
 #include "OutputPath.h"
 #include "ParameterSettings.h"
+#include "PathBytes.h"
 #include "PluginLoader.h"
 #include "PluginState.h"
 #include "ProgressBar.h"
@@ -12,11 +14,14 @@
 #include "RenderOptions.h"
 #include "RenderPicture.h"
 #include "RenderSummary.h"
+#include "StandardStreams.h"
 #include "SystemError.h"
 #include "WavOutput.h"
 
 #include <juce_events/juce_events.h>
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <unistd.h>
@@ -26,24 +31,56 @@ namespace gorlan::render
 {
 namespace
 {
-// Throws RenderError naming the target and the system's reason.
-void writeWholeFile (const juce::MemoryBlock& data, const juce::File& file, const juce::File& target)
-{
-    DescriptorOutput stream (file);
+// A render whose every sample stays below this is silence (-120 dBFS, where the tail stops too).
+constexpr float silenceLevel = 1.0e-6f;
 
+// Throws RenderError naming the target and the system's reason.
+void writeWholeFile (const juce::MemoryBlock& data, DescriptorOutput& stream, const juce::String& target)
+{
     if (stream.write (data.getData(), data.getSize()))
         stream.flush();
 
     if (stream.failure().isNotEmpty())
-        throw RenderError (withReason ("cannot write '" + target.getFullPathName() + "'", stream.failure()));
+        throw RenderError (withReason ("cannot write " + target, stream.failure()));
 }
 
-void writeDemoMidi (const juce::File& requested)
+void writeWholeFile (const juce::MemoryBlock& data, const juce::File& file, const juce::File& target)
 {
+    DescriptorOutput stream (file);
+    writeWholeFile (data, stream, "'" + target.getFullPathName() + "'");
+}
+
+// Claims standard output for a file: anything else printed there goes to standard error from
+// now on. Returns the descriptor the file goes to.
+int takeStandardOutput (const juce::String& option)
+{
+    if (const auto unusable = StandardStreams::whyOutputUnusable (option); unusable.isNotEmpty())
+        throw RenderError (unusable);
+
+    const int output = ::dup (STDOUT_FILENO);
+
+    if (output < 0 || ::dup2 (STDERR_FILENO, STDOUT_FILENO) < 0)
+        throw RenderError ("cannot write to standard output: " + systemReason (errno));
+
+    return output;
+}
+
+int writeDemoMidi (const RenderOptions& options)
+{
+    if (options.demoMidiToStandardOutput)
+    {
+        DescriptorOutput stream (takeStandardOutput ("--write-demo-midi -"));
+        writeWholeFile (demoPhraseFileData(), stream, "standard output");
+        std::cerr << "wrote the demo phrase to standard output" << std::endl;
+        return 0;
+    }
+
+    const auto& requested = options.demoMidiFile;
     OutputFiles outputs;
     writeWholeFile (demoPhraseFileData(), outputs.stage (writableDestination (requested)), requested);
     outputs.commit();
-    std::cout << "wrote " << requested.getFullPathName() << std::endl;
+    std::cout << "wrote " << PathBytes::printable (requested.getFullPathName()) << std::endl;
+    return 0;
 }
 
 std::vector<NamedFile> namedOutputs (const RenderOptions& options)
@@ -78,6 +115,9 @@ std::vector<NamedFile> namedInputs (const RenderOptions& options)
 // Every output checked before anything is rendered, so a refusal costs nothing and changes nothing.
 void checkDestinations (const RenderOptions& options)
 {
+    if (options.midiFromStandardInput && options.wavFile == juce::File() && ! options.wavToStandardOutput)
+        throw RenderError ("a MIDI file read from standard input has no name to give the WAV: name it with -o");
+
     const auto outputs = namedOutputs (options);
 
     for (const auto& output : outputs)
@@ -88,35 +128,85 @@ void checkDestinations (const RenderOptions& options)
 
 MidiTimeline loadInput (const RenderOptions& options)
 {
-    const auto withoutNotes = options.allowSilence ? WithoutNotes::allow : WithoutNotes::refuse;
+    if (options.midiFromStandardInput)
+        return loadMidiFromStandardInput();
 
     if (options.midiFile == juce::File())
-        return readMidiTimeline (demoPhraseFileData(), "demo phrase", withoutNotes);
+        return { demoPhraseFileData(), "demo phrase" };
 
-    return loadMidiFile (options.midiFile, withoutNotes);
+    return loadMidiFile (options.midiFile);
 }
 
-juce::String inputName (const RenderOptions& options)
+// A file that cannot make a sound is refused before anything is loaded or rendered.
+void checkNotes (const MidiTimeline& timeline, const RenderOptions& options)
 {
-    return options.midiFile == juce::File() ? juce::String ("demo phrase") : options.midiFile.getFileName();
+    if (options.allowSilence)
+        return;
+
+    if (! timeline.hasNotes())
+        throw RenderError (timeline.name() + ": the MIDI file has no notes (--allow-silence writes the silence anyway)");
+
+    if (! timeline.notesLast())
+        throw RenderError (timeline.name() + (timeline.endSeconds() > 0.0 ? ": the render is silent" : ": the render is empty")
+                           + ", every note ends where it starts (--allow-silence writes it anyway)");
 }
+
+// Which of --max-tail, --bits and --rate, lowered as far as they go, would make the render fit.
+juce::String whatWouldFit (const MidiTimeline& timeline, const RenderOptions& options)
+{
+    const auto fits = [&] (double rate, int bits, double tail)
+    {
+        return std::llround ((timeline.endSeconds() + tail) * rate) <= WavWriter::longestLength (bits);
+    };
+
+    juce::StringArray helps;
+
+    if (options.maxTailSeconds > 0.0 && fits (options.sampleRate, options.bitsPerSample, 0.0))
+        helps.add ("--max-tail");
+
+    if (options.bitsPerSample > 16 && fits (options.sampleRate, 16, options.maxTailSeconds))
+        helps.add ("--bits");
+
+    if (options.sampleRate > 8000.0 && fits (8000.0, options.bitsPerSample, options.maxTailSeconds))
+        helps.add ("--rate");
+
+    if (! helps.isEmpty())
+        return "lower " + helps.joinIntoString (", ", 0, helps.size() - 1)
+               + (helps.size() > 1 ? " or " + helps[helps.size() - 1] : helps[0]);
+
+    if (fits (8000.0, 16, 0.0))
+        return "it fits only with --rate, --bits and --max-tail lowered together";
+
+    return "no rate, sample format or tail makes it fit";
+}
+
+juce::String wholeSeconds (double seconds) { return juce::String ((juce::int64) std::llround (seconds)); }
 
 void checkLength (const MidiTimeline& timeline, const RenderOptions& options, const RenderSettings& settings)
 {
     const auto longest = WavWriter::longestLength (options.bitsPerSample);
 
     if (longestRender (timeline, settings) > longest)
-        throw RenderError (inputName (options) + " lasts " + juce::String (timeline.endSeconds, 0) + " s; with up to "
+        throw RenderError (timeline.name() + " lasts " + wholeSeconds (timeline.endSeconds()) + " s; with up to "
                            + juce::String (settings.maxTailSeconds) + " s of tail that is more than a WAV file holds at "
                            + juce::String ((int) options.sampleRate) + " Hz in " + juce::String (options.bitsPerSample)
-                           + " bits (" + juce::String ((double) longest / options.sampleRate, 0)
-                           + " s): lower --rate, --bits or --max-tail");
+                           + " bits (" + wholeSeconds ((double) longest / options.sampleRate)
+                           + " s): " + whatWouldFit (timeline, options));
 }
 
-void configure (HostedPlugin& plugin, const RenderOptions& options)
+// Read and checked before the plug-in is loaded, so that a bad state costs nothing.
+std::optional<juce::MemoryBlock> loadState (const RenderOptions& options)
 {
-    if (options.stateFile != juce::File())
-        applyState (plugin, readStateFile (options.stateFile));
+    if (options.stateFile == juce::File())
+        return std::nullopt;
+
+    return readStateFile (options.stateFile);
+}
+
+void configure (HostedPlugin& plugin, const std::optional<juce::MemoryBlock>& state, const RenderOptions& options)
+{
+    if (state.has_value())
+        applyState (plugin, *state);
 
     applyAssignments (plugin.processor(), options.assignments);
 }
@@ -126,10 +216,10 @@ juce::String wavName (const RenderOptions& options)
     return options.wavToStandardOutput ? juce::String ("standard output") : options.wavFile.getFullPathName();
 }
 
-juce::String pictureTitle (const RenderOptions& options, juce::int64 length)
+juce::String pictureTitle (const RenderOptions& options, const MidiTimeline& timeline, juce::int64 length)
 {
     const auto name = options.wavToStandardOutput ? juce::String ("standard output") : options.wavFile.getFileName();
-    return name + "   (" + inputName (options) + " through " + options.pluginBundle.getFileName() + ", "
+    return name + "   (" + timeline.name() + " through " + options.pluginBundle.getFileName() + ", "
            + juce::String ((double) length / options.sampleRate, 2) + " s, "
            + juce::String ((int) options.sampleRate) + " Hz)";
 }
@@ -150,11 +240,21 @@ void writeState (HostedPlugin& plugin, const RenderOptions& options, OutputFiles
                     options.saveStateFile);
 }
 
-void reportClipping (const WavWriter& wav, const LevelMeter& levels, const RenderOptions& options)
+// Samples beyond full scale: an integer WAV clips them, a float WAV keeps them, but whatever
+// plays it or converts it to integers will clip them then.
+void reportBeyondFullScale (const LevelMeter& levels, const RenderOptions& options)
 {
-    if (wav.clippedSamples() > 0)
-        std::cerr << "gorlan-render: warning: " << wav.clippedSamples() << " samples clipped in the "
-                  << options.bitsPerSample << "-bit WAV (peak " << decibels (levels.peak()) << ")" << std::endl;
+    if (levels.beyondFullScale() == 0)
+        return;
+
+    if (options.bitsPerSample < 32)
+        std::cerr << "gorlan-render: warning: " << levels.beyondFullScale() << " samples clipped in the "
+                  << options.bitsPerSample << "-bit WAV (peak " << decibels (levels.renderedPeak())
+                  << " before clipping)" << std::endl;
+    else
+        std::cerr << "gorlan-render: warning: " << levels.beyondFullScale()
+                  << " samples beyond full scale in the 32-bit float WAV (peak " << decibels (levels.renderedPeak())
+                  << "); they are kept, but a player or a conversion to 16 or 24 bits will clip them" << std::endl;
 }
 
 // Everything the audio feeds as it is rendered: the WAV, the levels and, if asked for, the picture.
@@ -162,7 +262,7 @@ class RenderedAudio : public AudioSink
 {
 public:
     RenderedAudio (const RenderOptions& options, double expectedSeconds, OutputFiles& files, int standardOutput)
-        : wav (openWav (options, files, standardOutput))
+        : wav (openWav (options, files, standardOutput)), levels (options.bitsPerSample < 32)
     {
         if (options.pngFile != juce::File())
             picture.emplace (options.sampleRate, expectedSeconds);
@@ -184,24 +284,35 @@ public:
 
 juce::int64 play (HostedPlugin& plugin, const MidiTimeline& timeline, const RenderSettings& settings, AudioSink& audio)
 {
-    ProgressBar progressBar (timeline.endSeconds);
+    ProgressBar progressBar (timeline.endSeconds());
     return renderTimeline (plugin.processor(), timeline, settings,
                            [&] (double seconds) { progressBar.update (seconds); }, audio);
 }
 
-void checkNotEmpty (juce::int64 length, const RenderOptions& options)
+// A render with notes that still came out silent: says why where it can tell.
+void checkNotSilent (HostedPlugin& plugin, const LevelMeter& levels, const MidiTimeline& timeline,
+                     const RenderOptions& options)
 {
-    if (length == 0 && ! options.allowSilence)
-        throw RenderError (inputName (options) + ": the render is empty, every note ends where it starts "
-                           "(--allow-silence writes it anyway)");
+    if (options.allowSilence || (levels.length() > 0 && levels.peak() > silenceLevel))
+        return;
+
+    if (levels.length() == 0)
+        throw RenderError (timeline.name() + ": the render is empty (--allow-silence writes it anyway)");
+
+    const auto volume = currentValue (plugin, "volume");
+    const auto reason = volume.has_value() && *volume <= 0.0f
+                            ? juce::String (": the volume is OFF (host value 0; the level 0 dB is --set volume=\"0 dB\")")
+                            : juce::String (", every sample below -120 dBFS");
+    throw RenderError (timeline.name() + ": the render is silent" + reason + " (--allow-silence writes it anyway)");
 }
 
-void writeOutputs (HostedPlugin& plugin, const RenderOptions& options, RenderedAudio& audio, OutputFiles& files)
+void writeOutputs (HostedPlugin& plugin, const RenderOptions& options, const MidiTimeline& timeline,
+                   RenderedAudio& audio, OutputFiles& files)
 {
     audio.wav->finish();
 
     if (audio.picture.has_value())
-        writePng (audio.picture->draw (pictureTitle (options, audio.levels.length())),
+        writePng (audio.picture->draw (pictureTitle (options, timeline, audio.levels.length())),
                   files.stage (writableDestination (options.pngFile)), options.pngFile.getFullPathName());
 
     if (options.saveStateFile != juce::File())
@@ -210,31 +321,36 @@ void writeOutputs (HostedPlugin& plugin, const RenderOptions& options, RenderedA
     files.commit();
 }
 
-int render (const RenderOptions& options, int standardOutput)
+int render (const RenderOptions& options)
 {
+    const int standardOutput = options.wavToStandardOutput ? takeStandardOutput ("-o -") : -1;
     checkDestinations (options);
     const auto timeline = loadInput (options);
+    checkNotes (timeline, options);
     const RenderSettings settings { options.sampleRate, options.blockSize, options.maxTailSeconds };
     checkLength (timeline, options, settings);
+    const auto state = loadState (options);
     HostedPlugin plugin (options.pluginBundle, options.sampleRate, options.blockSize);
-    configure (plugin, options);
+    configure (plugin, state, options);
 
     OutputFiles files;
-    RenderedAudio audio (options, timeline.endSeconds, files, standardOutput);
+    RenderedAudio audio (options, timeline.endSeconds(), files, standardOutput);
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    checkNotEmpty (play (plugin, timeline, settings, audio), options);
+    play (plugin, timeline, settings, audio);
     const auto secondsTaken = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
-    writeOutputs (plugin, options, audio, files);
-    reportClipping (*audio.wav, audio.levels, options);
-    std::cout << renderSummary (options, audio.levels, secondsTaken) << std::endl;
+    checkNotSilent (plugin, audio.levels, timeline, options);
+    writeOutputs (plugin, options, timeline, audio, files);
+    reportBeyondFullScale (audio.levels, options);
+    std::cout << PathBytes::printable (renderSummary (options, audio.levels, secondsTaken)) << std::endl;
     return 0;
 }
 
 int listParameters (const RenderOptions& options)
 {
+    const auto state = loadState (options);
     HostedPlugin plugin (options.pluginBundle, options.sampleRate, options.blockSize);
-    configure (plugin, options);
+    configure (plugin, state, options);
     playSilentBlock (plugin.processor(), { options.sampleRate, options.blockSize, options.maxTailSeconds });
     std::cout << describeParameters (plugin.processor(), captureState (plugin));
     return 0;
@@ -256,39 +372,28 @@ int run (const juce::StringArray& arguments)
         return 0;
     }
 
-    if (options.demoMidiFile != juce::File())
-    {
-        writeDemoMidi (options.demoMidiFile);
-        return 0;
-    }
+    if (options.demoMidiFile != juce::File() || options.demoMidiToStandardOutput)
+        return writeDemoMidi (options);
 
     if (options.listParameters)
         return listParameters (options);
 
-    if (! options.wavToStandardOutput)
-        return render (options, -1);
-
-    if (::isatty (STDOUT_FILENO) != 0)
-        throw RenderError ("-o -: standard output is a terminal; send it to a file or a program");
-
-    // The WAV takes standard output; anything else printed there goes to standard error.
-    const int wavOutput = ::dup (STDOUT_FILENO);
-
-    if (wavOutput < 0 || ::dup2 (STDERR_FILENO, STDOUT_FILENO) < 0)
-        throw RenderError ("cannot write to standard output: " + systemReason (errno));
-
-    return render (options, wavOutput);
+    return render (options);
 }
 } // namespace
 } // namespace gorlan::render
 
 int main (int argc, char* argv[])
 {
+    // Before JUCE opens anything: a closed standard stream must not lend its number to a socket.
+    gorlan::render::StandardStreams::secure();
+
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    gorlan::render::InterruptCleanup::install();
     juce::StringArray arguments;
 
     for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+        arguments.add (gorlan::render::PathBytes::decode (argv[i], std::strlen (argv[i])));
 
     juce::String failure;
 
@@ -298,13 +403,14 @@ int main (int argc, char* argv[])
     }
     catch (const gorlan::render::RenderError& error)
     {
-        failure = error.what();
+        failure = juce::String::fromUTF8 (error.what());
     }
     catch (const std::exception& error)
     {
         failure = "unexpected failure: " + juce::String (error.what());
     }
 
-    std::cerr << "gorlan-render: " << failure.replaceCharacters ("\r\n", "  ").trim() << std::endl;
+    std::cerr << "gorlan-render: " << gorlan::render::PathBytes::printable (failure).replaceCharacters ("\r\n", "  ").trim()
+              << std::endl;
     return 1;
 }

@@ -5,6 +5,9 @@
 
 namespace gorlan::render
 {
+// Numbers are written as in C: an optional sign, digits with an optional decimal point and an
+// optional exponent ("0.5", "-6", "+1.5e3"), whatever the user's locale; no hexadecimal, no "inf".
+
 // The whole text (spaces around it allowed) as a number, or nothing.
 std::optional<double> parseNumber (const juce::String& text);
 

@@ -15,21 +15,40 @@ constexpr float silenceThreshold = 1.0e-6f; // -120 dBFS
 constexpr double quietSecondsToStop = 1.0;
 constexpr double warmUpSeconds = 0.1;
 
-struct TimedEvent
+// The timeline's events placed on samples, read as the render reaches them.
+class EventsOnSamples
 {
-    juce::int64 sample;
-    juce::MidiMessage message;
+public:
+    EventsOnSamples (const MidiTimeline& timeline, double rate) : events (timeline.events()), sampleRate (rate)
+    {
+        advance();
+    }
+
+    // The events before the end of the block, at their places in it (an event placed before the
+    // block, which cannot happen as they come in order, would go to its start).
+    juce::MidiBuffer inBlock (juce::int64 blockStart, int blockSize)
+    {
+        juce::MidiBuffer midi;
+
+        for (; pending && sample < blockStart + blockSize; advance())
+            midi.addEvent (current.event.bytes, current.event.size, (int) juce::jmax ((juce::int64) 0, sample - blockStart));
+
+        return midi;
+    }
+
+private:
+    void advance()
+    {
+        pending = events.next (current);
+        sample = pending ? (juce::int64) std::llround (current.seconds * sampleRate) : 0;
+    }
+
+    MidiTimeline::Events events;
+    const double sampleRate;
+    TimedMidiEvent current;
+    juce::int64 sample = 0;
+    bool pending = false;
 };
-
-std::vector<TimedEvent> eventsAtSamples (const MidiTimeline& timeline, double sampleRate)
-{
-    std::vector<TimedEvent> events;
-
-    for (const auto* holder : timeline.events)
-        events.push_back ({ (juce::int64) std::llround (holder->message.getTimeStamp() * sampleRate), holder->message });
-
-    return events;
-}
 
 class BlockRenderer
 {
@@ -147,15 +166,6 @@ private:
     juce::int64 written = 0, lastLoud = -1;
 };
 
-juce::MidiBuffer eventsInBlock (const std::vector<TimedEvent>& events, size_t& next, juce::int64 blockStart, int blockSize)
-{
-    juce::MidiBuffer midi;
-
-    for (; next < events.size() && events[next].sample < blockStart + blockSize; ++next)
-        midi.addEvent (events[next].message, (int) juce::jmax ((juce::int64) 0, events[next].sample - blockStart));
-
-    return midi;
-}
 } // namespace
 
 void playSilentBlock (juce::AudioPluginInstance& plugin, const RenderSettings& settings)
@@ -168,15 +178,15 @@ void playSilentBlock (juce::AudioPluginInstance& plugin, const RenderSettings& s
 
 juce::int64 longestRender (const MidiTimeline& timeline, const RenderSettings& settings)
 {
-    return (juce::int64) std::llround ((timeline.endSeconds + settings.maxTailSeconds) * settings.sampleRate);
+    return (juce::int64) std::llround ((timeline.endSeconds() + settings.maxTailSeconds) * settings.sampleRate);
 }
 
 juce::int64 renderTimeline (juce::AudioPluginInstance& plugin, const MidiTimeline& timeline,
                             const RenderSettings& settings, const RenderProgress& progress, AudioSink& sink)
 {
     const juce::ScopedNoDenormals noDenormals;
-    const auto events = eventsAtSamples (timeline, settings.sampleRate);
-    const auto endSample = (juce::int64) std::llround (timeline.endSeconds * settings.sampleRate);
+    EventsOnSamples events (timeline, settings.sampleRate);
+    const auto endSample = (juce::int64) std::llround (timeline.endSeconds() * settings.sampleRate);
     const auto lastAllowedSample = endSample + (juce::int64) std::llround (settings.maxTailSeconds * settings.sampleRate);
     const auto quietToStop = (juce::int64) std::llround (quietSecondsToStop * settings.sampleRate);
 
@@ -184,11 +194,10 @@ juce::int64 renderTimeline (juce::AudioPluginInstance& plugin, const MidiTimelin
     renderer.start();
     TrimmedOutput output (sink, juce::jmax (0, plugin.getLatencySamples()), endSample, lastAllowedSample,
                           (int) quietToStop + 2 * settings.blockSize);
-    size_t nextEvent = 0;
 
     for (juce::int64 blockStart = 0;; blockStart += settings.blockSize)
     {
-        output.add (renderer.process (eventsInBlock (events, nextEvent, blockStart, settings.blockSize)));
+        output.add (renderer.process (events.inBlock (blockStart, settings.blockSize)));
         progress ((double) output.length() / settings.sampleRate);
 
         if (output.length() >= endSample

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MidiInput.h"
+#include "MidiTimeline.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>

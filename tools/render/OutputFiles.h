@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include <memory>
 #include <vector>
 
 namespace gorlan::render
@@ -15,7 +14,10 @@ public:
     OutputFiles() = default;
     ~OutputFiles();
 
-    // The temporary file to write instead of the destination (a path writableDestination gave).
+    // Creates the temporary file to write instead of the destination (a path writableDestination
+    // gave): ".<name>.<random>" in the same folder, its name shortened where the folder's limit on
+    // name length needs it, so any name the destination may have, its temporary may have too.
+    // Throws RenderError naming the destination and the system's reason.
     juce::File stage (const juce::File& destination);
 
     // Moves every staged file into place, keeping the permissions of a file it replaces.
@@ -26,6 +28,11 @@ public:
     OutputFiles& operator= (const OutputFiles&) = delete;
 
 private:
-    std::vector<std::unique_ptr<juce::TemporaryFile>> staged;
+    struct Staged
+    {
+        juce::File temporary, destination;
+    };
+
+    std::vector<Staged> staged;
 };
 } // namespace gorlan::render

@@ -1,5 +1,6 @@
 #include "OutputPath.h"
 
+#include "PathBytes.h"
 #include "RenderError.h"
 #include "SystemError.h"
 
@@ -24,12 +25,14 @@ RenderError cannotWrite (const juce::File& file, const juce::String& reason)
 std::optional<juce::File> linkTarget (const juce::File& link)
 {
     char target[PATH_MAX];
-    const auto length = ::readlink (link.getFullPathName().toRawUTF8(), target, sizeof (target));
+    const auto length = ::readlink (PathBytes::bytes (link).c_str(), target, sizeof (target));
 
     if (length < 0)
         return std::nullopt;
 
-    return link.getParentDirectory().getChildFile (juce::String::fromUTF8 (target, (int) length));
+    const auto text = PathBytes::decode (target, (size_t) length);
+    return text.startsWithChar ('/') ? juce::File (text)
+                                     : juce::File (link.getParentDirectory().getFullPathName().trimCharactersAtEnd ("/") + "/" + text);
 }
 
 juce::File followLinks (const juce::File& requested)
@@ -40,7 +43,7 @@ juce::File followLinks (const juce::File& requested)
     {
         struct stat info {};
 
-        if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
+        if (::lstat (PathBytes::bytes (path).c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
             return path;
 
         const auto target = linkTarget (path);
@@ -81,15 +84,15 @@ juce::String realFolderPath (const juce::File& file)
 {
     char resolved[PATH_MAX];
     const auto folder = file.getParentDirectory().getFullPathName();
-    const auto* real = ::realpath (folder.toRawUTF8(), resolved);
-    return (real != nullptr ? juce::String::fromUTF8 (real) : folder) + "/" + file.getFileName();
+    const auto* real = ::realpath (PathBytes::encode (folder).c_str(), resolved);
+    return (real != nullptr ? PathBytes::decode (std::string (real)) : folder) + "/" + file.getFileName();
 }
 
 FileIdentity identityOf (const juce::File& file)
 {
     struct stat info {};
 
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
+    if (::stat (PathBytes::bytes (file).c_str(), &info) == 0)
         return { true, info.st_dev, info.st_ino, {} };
 
     return { false, 0, 0, realFolderPath (followLinks (file)) };
@@ -107,18 +110,23 @@ juce::File writableDestination (const juce::File& requested)
 {
     const auto destination = followLinks (requested);
 
-    if (! destination.getParentDirectory().isDirectory())
-        throw cannotWrite (requested, "the folder does not exist");
-
     struct stat info {};
 
-    if (::stat (destination.getFullPathName().toRawUTF8(), &info) != 0)
+    if (::stat (PathBytes::bytes (destination.getParentDirectory()).c_str(), &info) != 0 || ! S_ISDIR (info.st_mode))
+        throw cannotWrite (requested, "the folder does not exist");
+
+    if (::stat (PathBytes::bytes (destination).c_str(), &info) != 0)
+    {
+        if (errno != ENOENT) // a name too long for the system, a folder that cannot be searched
+            throw cannotWrite (requested, systemReason (errno));
+
         return destination; // a new file
+    }
 
     if (! S_ISREG (info.st_mode))
         throw cannotWrite (requested, kindOf (info.st_mode) + ", not a regular file (-o - writes to standard output)");
 
-    if (::access (destination.getFullPathName().toRawUTF8(), W_OK) != 0)
+    if (::access (PathBytes::bytes (destination).c_str(), W_OK) != 0)
         throw cannotWrite (requested, systemReason (errno));
 
     return destination;

@@ -1,6 +1,7 @@
 #include "ParameterSettings.h"
 
 #include "NumberText.h"
+#include "PluginState.h"
 #include "RenderError.h"
 
 #include <cmath>
@@ -11,9 +12,6 @@ namespace gorlan::render
 {
 namespace
 {
-const juce::StringArray instrumentIdentifiers { "volume", "cutoff", "reso", "decay", "length",
-                                                "pwidth", "waveform", "chord", "tuning" };
-
 // Host values looked at when matching a text: fine enough that every choice position
 // and every displayed number of the instrument's parameters is hit many times.
 constexpr int gridSteps = 4096;
@@ -115,11 +113,14 @@ std::optional<float> valueShowingText (const juce::AudioProcessorParameter& para
     return representativeValue (*run, shows);
 }
 
-// "2.0 kHz" is 2000 Hz.
-NumberWithUnit withoutKilo (NumberWithUnit number)
+// "2.0 kHz" is 2000 Hz and "200 ms" 0.2 s: a unit prefix scales the number.
+NumberWithUnit withoutPrefix (NumberWithUnit number)
 {
-    if (number.unit.startsWithChar ('k'))
+    if (number.unit.length() > 1 && (number.unit.startsWithChar ('k') || number.unit.startsWithChar ('K')))
         return { number.number * 1000.0, number.unit.substring (1) };
+
+    if (number.unit.length() > 1 && number.unit.startsWithChar ('m'))
+        return { number.number / 1000.0, number.unit.substring (1) };
 
     return number;
 }
@@ -131,9 +132,9 @@ std::optional<double> shownNumber (const juce::AudioProcessorParameter& paramete
     if (! shown.has_value())
         return std::nullopt;
 
-    const auto number = withoutKilo (*shown);
+    const auto number = withoutPrefix (*shown);
 
-    if (unit.isNotEmpty() && ! number.unit.equalsIgnoreCase (unit))
+    if (! number.unit.equalsIgnoreCase (unit))
         return std::nullopt;
 
     return number.number;
@@ -141,7 +142,7 @@ std::optional<double> shownNumber (const juce::AudioProcessorParameter& paramete
 
 std::optional<float> valueShowingNumber (const juce::AudioProcessorParameter& parameter, NumberWithUnit wanted)
 {
-    wanted = withoutKilo (wanted);
+    wanted = withoutPrefix (wanted);
     const auto number = [&] (float value) { return shownNumber (parameter, value, wanted.unit); };
     const auto equal = [&] (float value) { return number (value) == wanted.number; };
 
@@ -198,11 +199,24 @@ juce::String noSuchValue (const juce::AudioProcessorParameter& parameter, const 
     return "'" + identifier + "' cannot be '" + text + "'; it shows " + shownChoices (parameter);
 }
 
+// A bare number is always the host value; a value in the parameter's own terms carries its unit.
+juce::String bareNumberOutOfRange (const juce::AudioProcessorParameter& parameter, const juce::String& identifier,
+                                   const juce::String& text)
+{
+    const auto start = "--set " + identifier + "=" + text + ": a bare number is the host value, from 0 to 1";
+
+    if (showsOnlyNumbers (parameter))
+        return start + " (this plug-in format shows no value texts, so none can be matched)";
+
+    return start + "; a value as the parameter shows it carries its unit or name, e.g. " + identifier + "=\""
+           + shownText (parameter, parameter.getValue()) + "\"";
+}
+
 juce::String knownIdentifiers (juce::AudioPluginInstance& plugin)
 {
     juce::StringArray known;
 
-    for (const auto& identifier : instrumentIdentifiers)
+    for (const auto& identifier : instrumentIdentifiers())
         if (findParameter (plugin, identifier) != nullptr)
             known.add (identifier);
 
@@ -225,11 +239,16 @@ float hostValueFor (const juce::AudioProcessorParameter& parameter, const juce::
 {
     const auto trimmed = text.trim();
 
-    if (const auto number = parseNumber (trimmed); number.has_value() && *number >= 0.0 && *number <= 1.0)
-        return (float) *number;
-
     if (trimmed.isEmpty())
         throw RenderError ("--set " + identifier + "= needs a value");
+
+    if (const auto number = parseNumber (trimmed))
+    {
+        if (*number < 0.0 || *number > 1.0)
+            throw RenderError (bareNumberOutOfRange (parameter, identifier, trimmed));
+
+        return (float) *number;
+    }
 
     if (const auto value = valueShowingText (parameter, trimmed))
         return *value;
@@ -260,12 +279,33 @@ void applyAssignments (juce::AudioPluginInstance& plugin, const std::vector<Para
         parameter->setValueNotifyingHost (value);
 }
 
+const juce::StringArray& instrumentIdentifiers()
+{
+    static const juce::StringArray identifiers { "volume", "cutoff", "reso", "decay", "length",
+                                                 "pwidth", "waveform", "chord", "tuning" };
+    return identifiers;
+}
+
+std::optional<float> currentValue (HostedPlugin& plugin, const juce::String& identifier)
+{
+    const auto pluginState = captureState (plugin);
+    const auto settings = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+
+    if (settings != nullptr && settings->hasAttribute (identifier))
+        return (float) settings->getDoubleAttribute (identifier);
+
+    if (const auto* parameter = findParameter (plugin.processor(), identifier))
+        return parameter->getValue();
+
+    return std::nullopt;
+}
+
 juce::String describeParameters (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pluginState)
 {
     const auto settings = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
     juce::String lines;
 
-    for (const auto& identifier : instrumentIdentifiers)
+    for (const auto& identifier : instrumentIdentifiers())
     {
         if (const auto* parameter = findParameter (plugin, identifier))
         {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "PluginLoader.h"
 #include "RenderOptions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <optional>
 
 namespace gorlan::render
 {
@@ -10,14 +12,21 @@ namespace gorlan::render
 // LV2 hosts a URI ending in it), or nullptr.
 juce::HostedAudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& identifier);
 
-// The host value 0 … 1 that a --set text asks for: a number from 0 to 1 is taken as it is;
-// anything else must match what the parameter displays (a choice name, "2 kHz", "-6 dB").
-// Throws RenderError when the text matches nothing the parameter can show.
+// The instrument's parameter identifiers, in host order; the same names its state's attributes have.
+const juce::StringArray& instrumentIdentifiers();
+
+// The host value 0 … 1 that a --set text asks for. A bare number is always the host value and must
+// lie from 0 to 1; anything else must match what the parameter displays, with its unit or name
+// ("0 dB", "2 %", "2 kHz", "200 ms", "Fat Moog"). Throws RenderError naming the value otherwise.
 float hostValueFor (const juce::AudioProcessorParameter& parameter, const juce::String& identifier,
                     const juce::String& text);
 
 // Checks every assignment before changing anything; throws RenderError naming the first bad one.
 void applyAssignments (juce::AudioPluginInstance& plugin, const std::vector<ParameterAssignment>& assignments);
+
+// The parameter's value as the plug-in holds it (from its own state, which LV2 hosts do not see
+// otherwise), or nothing when the plug-in has no such parameter.
+std::optional<float> currentValue (HostedPlugin& plugin, const juce::String& identifier);
 
 // One line per instrument parameter: identifier, name, value and display text. The values
 // come from the plug-in's own state where it has them: LV2 hosts do not see a loaded state.

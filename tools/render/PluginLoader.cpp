@@ -1,52 +1,19 @@
 #include "PluginLoader.h"
 
+#include "PathBytes.h"
 #include "RenderError.h"
+#include "SystemError.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace gorlan::render
 {
 namespace
 {
-// JUCE's LV2 hosting also loads every bundle in ~/.lv2; an installed copy of the same
-// plug-in would then shadow the bundle asked for. An empty HOME keeps the scan out of it.
-class ScopedEmptyHome
-{
-public:
-    ScopedEmptyHome()
-    {
-        if (const char* home = std::getenv ("HOME"))
-            previous = home;
-
-        emptyHome.createDirectory();
-        setHome (emptyHome.getFullPathName());
-    }
-
-    ~ScopedEmptyHome()
-    {
-        setHome (previous);
-        emptyHome.deleteRecursively();
-    }
-
-    ScopedEmptyHome (const ScopedEmptyHome&) = delete;
-    ScopedEmptyHome& operator= (const ScopedEmptyHome&) = delete;
-
-private:
-    static void setHome (const juce::String& path)
-    {
-        if (path.isEmpty())
-            ::unsetenv ("HOME");
-        else
-            ::setenv ("HOME", path.toRawUTF8(), 1);
-    }
-
-    juce::String previous;
-    juce::File emptyHome { juce::File::createTempFile ("gorlan-lv2-home") };
-};
-
 // Looking a bundle path up as a URI first, JUCE's LV2 hosting makes lilv print a
 // misleading "invalid URI" error before it finds the plug-in by its path.
 class ScopedQuietErrorStream
@@ -87,11 +54,9 @@ juce::AudioPluginFormat* createFormatFor (const juce::File& bundle)
     if (bundle.hasFileExtension ("vst3"))
         return new juce::VST3PluginFormat();
 
+    // This program scans no LV2 folder (Lv2FolderScan.h): the bundle named is the only one it knows.
     if (bundle.hasFileExtension ("lv2"))
-    {
-        const ScopedEmptyHome emptyHome;
         return new juce::LV2PluginFormat();
-    }
 
     throw RenderError ("'" + bundle.getFullPathName() + "' is not a VST3 or LV2 bundle (.vst3 or .lv2)");
 }
@@ -137,8 +102,14 @@ HostedPlugin::HostedPlugin (const juce::File& bundle, double sampleRate, int blo
     if (bundle == juce::File())
         throw RenderError ("no plug-in to host: this build made no VST3 bundle; name one with --plugin");
 
-    if (! bundle.exists())
-        throw RenderError ("plug-in not found: '" + bundle.getFullPathName() + "'");
+    struct stat info {};
+
+    if (::stat (PathBytes::bytes (bundle).c_str(), &info) != 0)
+        throw RenderError ("plug-in not found: '" + bundle.getFullPathName() + "': " + systemReason (errno));
+
+    if (PathBytes::printable (bundle.getFullPathName()) != bundle.getFullPathName())
+        throw RenderError ("cannot load '" + bundle.getFullPathName() + "': JUCE's plug-in hosting takes only paths "
+                           "written in UTF-8");
 
     auto* format = createFormatFor (bundle);
     formatManager.addFormat (format);

@@ -1,5 +1,8 @@
 #include "PluginState.h"
 
+#include "InputFile.h"
+#include "NumberText.h"
+#include "ParameterSettings.h"
 #include "RenderError.h"
 
 #include <cstring>
@@ -13,6 +16,12 @@ const juce::String settingsTag ("settings");
 const juce::String vst3StateTag ("VST3PluginState");
 const juce::String vst3ComponentTag ("IComponent");
 const char* const jucePrivateDataMarker = "JUCEPrivateData";
+const char* const blobMarker = "VC2!"; // JUCE's XML-in-binary blob starts with it
+constexpr size_t blobHeaderSize = 8;
+
+// What the plug-in writes beside its parameters; it reads none of them back.
+const juce::StringArray informationalAttributes { "date_modified", "daw", "plugin", "pluginversion", "samplerate",
+                                                  "username" };
 
 // JUCE's VST3 plug-in wrapper appends its own data after the processor's blob:
 // a zero int64, the private data, its size as int64, then the marker text.
@@ -86,9 +95,79 @@ bool isSettings (const juce::XmlElement& xml)
     return xml.getTagName().equalsIgnoreCase (settingsTag);
 }
 
+bool hasBlobMarker (const juce::MemoryBlock& data)
+{
+    return data.getSize() >= 4 && std::memcmp (data.getData(), blobMarker, 4) == 0;
+}
+
 bool isStateBlob (const juce::MemoryBlock& blob)
 {
-    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()) != nullptr;
+    return hasBlobMarker (blob) && juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()) != nullptr;
+}
+
+juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
+
+// JUCE's blob: the marker, the text's length (the blob's size less 9), the text, a zero byte. A
+// length that disagrees with the blob is damage, refused like any other.
+std::unique_ptr<juce::XmlElement> blobContents (const juce::MemoryBlock& blob, const juce::File& file, const juce::String& what)
+{
+    const auto size = blob.getSize();
+
+    if (size < blobHeaderSize + 1)
+        throw RenderError (quoted (file) + " holds " + what + " cut short (" + juce::String ((juce::int64) size) + " bytes)");
+
+    const auto* bytes = static_cast<const juce::uint8*> (blob.getData());
+    const auto stated = juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if ((juce::uint64) stated != size - blobHeaderSize - 1 || bytes[size - 1] != 0)
+        throw RenderError (quoted (file) + " holds " + what + " whose size field (" + juce::String ((juce::int64) stated)
+                           + " bytes of text) disagrees with its length (" + juce::String ((juce::int64) (size - blobHeaderSize - 1))
+                           + " bytes of text and a closing zero): it is damaged");
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) size);
+
+    if (xml == nullptr)
+        throw RenderError (quoted (file) + " holds " + what + " whose text is not an XML document: it is damaged");
+
+    return xml;
+}
+
+// The plug-in reads every parameter attribute as a number and clamps it, and ignores what it does
+// not know: a state that relies on that is refused instead, naming the attribute.
+void checkSettings (const juce::XmlElement& settings, const juce::File& file)
+{
+    const auto& identifiers = instrumentIdentifiers();
+
+    if (settings.getNumChildElements() > 0)
+        throw RenderError (quoted (file) + ": a <settings> state holds its values as attributes, not as <"
+                           + settings.getChildElement (0)->getTagName() + "> elements");
+
+    for (int i = 0; i < settings.getNumAttributes(); ++i)
+    {
+        const auto name = settings.getAttributeName (i);
+        const auto value = settings.getAttributeValue (i);
+
+        if (identifiers.contains (name))
+        {
+            const auto number = parseNumber (value);
+
+            if (! number.has_value() || *number < 0.0 || *number > 1.0)
+                throw RenderError (quoted (file) + ": " + name + "=\"" + value + "\" is not a value the state can hold; "
+                                   "a state holds each parameter as a number from 0 to 1 (--set " + name
+                                   + " takes a value as the parameter shows it)");
+        }
+        else if (identifiers.contains (name, true))
+        {
+            throw RenderError (quoted (file) + ": attribute '" + name + "' is not a parameter; the identifiers are lower case ("
+                               + name.toLowerCase() + ")");
+        }
+        else if (! informationalAttributes.contains (name))
+        {
+            throw RenderError (quoted (file) + ": attribute '" + name + "' is not one of the plug-in's settings ("
+                               + identifiers.joinIntoString (", ") + "; and "
+                               + informationalAttributes.joinIntoString (", ") + ", which it writes for information)");
+        }
+    }
 }
 
 // JUCE's LV2 wrapper stores the blob as one string property, in the MemoryBlock
@@ -125,13 +204,13 @@ juce::MemoryBlock xmlDocumentAsBlob (const juce::MemoryBlock& data, const juce::
     const auto xml = document.getDocumentElement();
 
     if (xml == nullptr)
-        throw RenderError ("'" + file.getFullPathName() + "' is neither a state blob nor an XML document ("
+        throw RenderError (quoted (file) + " is neither a state blob nor an XML document ("
                            + document.getLastParseError() + ")");
 
     if (! isSettings (*xml))
-        throw RenderError ("'" + file.getFullPathName() + "' holds a <" + xml->getTagName()
-                           + "> document, not a <settings> state");
+        throw RenderError (quoted (file) + " holds a <" + xml->getTagName() + "> document, not a <settings> state");
 
+    checkSettings (*xml, file);
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (*xml, blob);
     return blob;
@@ -139,39 +218,39 @@ juce::MemoryBlock xmlDocumentAsBlob (const juce::MemoryBlock& data, const juce::
 
 juce::MemoryBlock checkedBlob (const juce::MemoryBlock& blob, const juce::File& file)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    const auto xml = blobContents (blob, file, "a state blob");
 
-    if (xml == nullptr || ! isSettings (*xml))
-        throw RenderError ("'" + file.getFullPathName() + "' holds a state blob without <settings>");
+    if (! isSettings (*xml))
+        throw RenderError (quoted (file) + " holds a state blob without <settings>");
 
+    checkSettings (*xml, file);
     return blob;
 }
 } // namespace
 
 juce::MemoryBlock readStateFile (const juce::File& file)
 {
-    juce::MemoryBlock data;
-
-    if (! file.existsAsFile() || ! file.loadFileAsData (data))
-        throw RenderError ("cannot read state file '" + file.getFullPathName() + "'");
+    const auto data = InputFile::read (file, "state file", mostStateFileBytes);
 
     if (data.isEmpty())
-        throw RenderError ("state file '" + file.getFullPathName() + "' is empty");
+        throw RenderError ("state file " + quoted (file) + " is empty");
 
-    if (const auto vst3State = vst3HostState (data))
+    if (! hasBlobMarker (data))
+        return xmlDocumentAsBlob (data, file);
+
+    const auto outer = blobContents (data, file, "a state blob");
+
+    if (outer->hasTagName (vst3StateTag))
     {
-        const auto componentState = componentStateOf (*vst3State);
+        const auto componentState = componentStateOf (*outer);
 
         if (! componentState.has_value())
-            throw RenderError ("'" + file.getFullPathName() + "' is a VST3 host state without the plug-in's part");
+            throw RenderError (quoted (file) + " is a VST3 host state without the plug-in's part");
 
         return checkedBlob (*componentState, file);
     }
 
-    if (isStateBlob (data))
-        return checkedBlob (data, file);
-
-    return xmlDocumentAsBlob (data, file);
+    return checkedBlob (data, file);
 }
 
 void applyState (HostedPlugin& plugin, const juce::MemoryBlock& pluginState)

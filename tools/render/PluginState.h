@@ -7,9 +7,13 @@ namespace gorlan::render
 // State files hold the plug-in's own state: JUCE's XML-in-binary blob of one "settings"
 // element. Hosts wrap that blob in their own formats; these functions wrap and unwrap it.
 
-// Accepts a state blob, a "settings" XML document, or a blob a VST3 host saved.
-// Throws RenderError when the file is unreadable or holds anything else.
+// Accepts a state blob, a "settings" XML document, or a blob a VST3 host saved, of at most
+// mostStateFileBytes. Held to what the plug-in writes: every parameter attribute a number from
+// 0 to 1, no attribute it does not know, a blob's size field matching its length. Throws
+// RenderError naming the file and the fault when it is unreadable or holds anything else.
 juce::MemoryBlock readStateFile (const juce::File& file);
+
+constexpr size_t mostStateFileBytes = 1024 * 1024;
 
 // Throws RenderError when the hosted format's state cannot be built.
 void applyState (HostedPlugin& plugin, const juce::MemoryBlock& pluginState);

@@ -1,6 +1,10 @@
 #include "RenderOptions.h"
 
+#include "InputFile.h"
+#include "MidiTimeline.h"
 #include "NumberText.h"
+#include "PathBytes.h"
+#include "PluginState.h"
 #include "RenderError.h"
 
 #include <cmath>
@@ -9,9 +13,28 @@ namespace gorlan::render
 {
 namespace
 {
+// What the limits keep memory under: measured at 39 MB for a render of any length, 63 MB for a
+// MIDI file made to hold the most notes at once the limits allow (README).
+constexpr int mostMegabytes = 100;
+
 juce::File fileFromArgument (const juce::String& path)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    return PathBytes::fromArgument (path);
+}
+
+// Standard input and output are "-" only where the option says so; elsewhere "./-" names a file.
+juce::File namedFile (const juce::String& option, const juce::String& path)
+{
+    const bool read = option == "--state" || option == "--plugin";
+
+    if (path == "-")
+        throw RenderError (option + " takes a " + (option == "--plugin" ? "bundle" : "file") + ", not standard "
+                           + (read ? "input" : "output") + " (./- names a file called -)");
+
+    if (path.isEmpty())
+        throw RenderError (option + " needs a file name");
+
+    return fileFromArgument (path);
 }
 
 double numberInRange (const juce::String& option, const juce::String& text,
@@ -59,7 +82,13 @@ ParameterAssignment assignment (const juce::String& text)
 void setWavOutput (RenderOptions& options, const juce::String& path)
 {
     options.wavToStandardOutput = path == "-";
-    options.wavFile = options.wavToStandardOutput ? juce::File() : fileFromArgument (path);
+    options.wavFile = options.wavToStandardOutput ? juce::File() : namedFile ("-o", path);
+}
+
+void setDemoMidiOutput (RenderOptions& options, const juce::String& path)
+{
+    options.demoMidiToStandardOutput = path == "-";
+    options.demoMidiFile = options.demoMidiToStandardOutput ? juce::File() : namedFile ("--write-demo-midi", path);
 }
 
 bool takesValue (const juce::String& option)
@@ -73,11 +102,11 @@ bool takesValue (const juce::String& option)
 void applyOption (RenderOptions& options, const juce::String& option, const juce::String& value)
 {
     if (option == "-o" || option == "--output")      setWavOutput (options, value);
-    else if (option == "--png")                      options.pngFile = fileFromArgument (value);
-    else if (option == "--plugin")                   options.pluginBundle = fileFromArgument (value);
-    else if (option == "--state")                    options.stateFile = fileFromArgument (value);
-    else if (option == "--save-state")               options.saveStateFile = fileFromArgument (value);
-    else if (option == "--write-demo-midi")          options.demoMidiFile = fileFromArgument (value);
+    else if (option == "--png")                      options.pngFile = namedFile (option, value);
+    else if (option == "--plugin")                   options.pluginBundle = namedFile (option, value);
+    else if (option == "--state")                    options.stateFile = namedFile (option, value);
+    else if (option == "--save-state")               options.saveStateFile = namedFile (option, value);
+    else if (option == "--write-demo-midi")          setDemoMidiOutput (options, value);
     else if (option == "--set")                      options.assignments.push_back (assignment (value));
     else if (option == "--bits")                     options.bitsPerSample = bitDepth (value);
     else if (option == "--rate")                     options.sampleRate = wholeNumberInRange (option, value, 8000, 384000);
@@ -96,19 +125,25 @@ void applyFlag (RenderOptions& options, const juce::String& flag)
 
 void setInput (RenderOptions& options, const juce::String& path)
 {
-    if (options.midiFile != juce::File())
+    if (options.midiFile != juce::File() || options.midiFromStandardInput)
         throw RenderError ("more than one MIDI file given: '" + path + "'");
 
-    options.midiFile = fileFromArgument (path);
+    if (path.isEmpty())
+        throw RenderError ("an empty MIDI file name");
+
+    options.midiFromStandardInput = path == "-";
+
+    if (! options.midiFromStandardInput)
+        options.midiFile = fileFromArgument (path);
 }
 
 void fillDefaults (RenderOptions& options)
 {
-    if (options.wavFile == juce::File() && ! options.wavToStandardOutput)
+    if (options.wavFile == juce::File() && ! options.wavToStandardOutput && ! options.midiFromStandardInput)
     {
-        const auto name = options.midiFile == juce::File() ? juce::String ("demo")
-                                                           : options.midiFile.getFileNameWithoutExtension();
-        options.wavFile = fileFromArgument (name + ".wav");
+        const auto name = options.midiFile == juce::File() ? juce::String ("demo.wav")
+                                                           : defaultWavName (options.midiFile.getFileName());
+        options.wavFile = fileFromArgument (name);
     }
 
     if (options.pluginBundle == juce::File() && juce::String (GORLAN_DEFAULT_PLUGIN).isNotEmpty())
@@ -119,14 +154,17 @@ void fillDefaults (RenderOptions& options)
 RenderOptions parseArguments (const juce::StringArray& arguments)
 {
     RenderOptions options;
+    bool optionsEnded = false; // after "--" every argument is a MIDI file
 
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
         const auto option = argument.upToFirstOccurrenceOf ("=", false, false);
 
-        if (! argument.startsWith ("-") || argument == "-")
+        if (optionsEnded || ! argument.startsWith ("-") || argument == "-")
             setInput (options, argument);
+        else if (argument == "--")
+            optionsEnded = true;
         else if (takesValue (option) && argument.containsChar ('='))
             applyOption (options, option, argument.fromFirstOccurrenceOf ("=", false, false));
         else if (takesValue (argument) && i + 1 < arguments.size())
@@ -141,31 +179,51 @@ RenderOptions parseArguments (const juce::StringArray& arguments)
     return options;
 }
 
+juce::String defaultWavName (const juce::String& midiFileName)
+{
+    const auto dot = midiFileName.lastIndexOfChar ('.');
+    const auto stem = dot > 0 ? midiFileName.substring (0, dot) : midiFileName; // ".mid" has no extension
+    return stem + ".wav";
+}
+
 juce::String usageText()
 {
     return "Usage: gorlan-render [options] [input.mid]\n"
-           "Plays a MIDI file (type 0 or 1; the built-in demo phrase when none is given) through the\n"
-           "Gorlan plug-in and writes a stereo WAV file.\n"
+           "Plays a MIDI file (type 0 or 1; - reads it from standard input; the built-in demo phrase\n"
+           "when none is given) through the Gorlan plug-in and writes a stereo WAV file.\n"
            "\n"
-           "  -o, --output FILE       WAV file to write (default: the MIDI file's name with .wav);\n"
+           "  -o, --output FILE       WAV file to write (default: the MIDI file's name with its last\n"
+           "                          extension replaced by .wav, in the working folder);\n"
            "                          - streams it to standard output\n"
            "      --png FILE          also draw the waveform over a spectrogram into a PNG file\n"
            "      --plugin PATH       VST3 or LV2 bundle to host (default: the built VST3)\n"
-           "      --set ID=VALUE      set a parameter by identifier, to a value from 0 to 1 or to a\n"
-           "                          display text, e.g. --set chord=\"Fat Moog\" --set cutoff=\"2 kHz\"\n"
-           "      --state FILE        load a saved state (a state blob or a \"settings\" XML document)\n"
+           "      --set ID=VALUE      set a parameter: a bare number is the host value, from 0 to 1;\n"
+           "                          anything else is written as the parameter shows it, with its\n"
+           "                          unit or name: --set volume=\"0 dB\" --set cutoff=\"2 kHz\"\n"
+           "                          --set decay=\"200 ms\" --set chord=\"Fat Moog\"\n"
+           "      --state FILE        load a saved state (a state blob or a \"settings\" XML document\n"
+           "                          holding each parameter as a number from 0 to 1)\n"
            "      --save-state FILE   write the plug-in's state after rendering\n"
            "      --rate HZ           sample rate (default 48000)\n"
            "      --block N           block size in samples (default 512)\n"
            "      --bits 16|24|32     WAV sample format; 32 is floating point (default 32)\n"
            "      --max-tail SECONDS  longest release tail after the last event (default 30)\n"
-           "      --allow-silence     write silence for a file without notes, or an empty WAV for\n"
-           "                          one whose notes all end where they start, instead of failing\n"
+           "      --allow-silence     write a silent render instead of failing (a file without notes,\n"
+           "                          notes that all end where they start, the volume OFF, every\n"
+           "                          sample below -120 dBFS)\n"
            "      --list              list the plug-in's parameters and their values, then stop\n"
-           "      --write-demo-midi FILE  write the demo phrase as a MIDI file, then stop\n"
+           "      --write-demo-midi FILE  write the demo phrase as a MIDI file (- to standard output),\n"
+           "                          then stop\n"
            "      --version           show the version, then stop\n"
            "  -h, --help              show this text\n"
+           "      --                  end of the options: what follows is the MIDI file\n"
            "\n"
-           "Identifiers: volume, cutoff, reso, decay, length, pwidth, waveform, chord, tuning.\n";
+           "Identifiers: volume, cutoff, reso, decay, length, pwidth, waveform, chord, tuning.\n"
+           "\n"
+           "Limits: MIDI files of up to " + InputFile::describeSize (mostMidiFileBytes) + ", with at most "
+           + juce::String ((int) MergedMidiEvents::mostEventsAtOneInstant) + " events at one instant, and state files\n"
+           "of up to " + InputFile::describeSize (mostStateFileBytes) + " are read; larger ones are refused. Memory then stays under "
+           + juce::String (mostMegabytes) + " MB whatever the\n"
+           "input and however long the render.\n";
 }
 } // namespace gorlan::render

@@ -10,8 +10,12 @@ void LevelMeter::write (const float* const* channels, int numSamples)
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            highest = juce::jmax (highest, std::abs (channels[c][i]));
-            sumOfSquares += (double) channels[c][i] * channels[c][i];
+            const auto rendered = std::abs (channels[c][i]);
+            const auto held = limited ? juce::jmin (rendered, 1.0f) : rendered;
+            highestRendered = juce::jmax (highestRendered, rendered);
+            highest = juce::jmax (highest, held);
+            sumOfSquares += (double) held * held;
+            beyond += rendered > 1.0f ? 1 : 0;
         }
     }
 

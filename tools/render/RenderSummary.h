@@ -5,19 +5,25 @@
 
 namespace gorlan::render
 {
-// Peak and RMS level of the rendered audio, gathered as it streams.
+// Peak and RMS level of the rendered audio, gathered as it streams: as the WAV file holds it
+// (an integer format limits every sample to full scale) and, for the peak, as rendered.
 class LevelMeter : public AudioSink
 {
 public:
+    explicit LevelMeter (bool limitToFullScale = false) : limited (limitToFullScale) {}
+
     void write (const float* const* channels, int numSamples) override;
 
     juce::int64 length() const { return samples; }
-    float peak() const { return highest; }
+    float peak() const { return highest; }             // what the file holds
+    float renderedPeak() const { return highestRendered; }
     float rms() const;
+    juce::int64 beyondFullScale() const { return beyond; } // samples of the render above full scale
 
 private:
-    juce::int64 samples = 0;
-    float highest = 0.0f;
+    const bool limited;
+    juce::int64 samples = 0, beyond = 0;
+    float highest = 0.0f, highestRendered = 0.0f;
     double sumOfSquares = 0.0;
 };
 

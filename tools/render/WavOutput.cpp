@@ -5,7 +5,6 @@
 #include "StreamedWav.h"
 #include "SystemError.h"
 
-#include <cmath>
 
 namespace gorlan::render
 {
@@ -50,15 +49,11 @@ void WavWriter::open (juce::OutputStream* output, double sampleRate, int bitsPer
         fail();
 
     owned.release(); // the writer owns it now
-    clips = bitsPerSample < 32;
 }
 
 void WavWriter::write (const float* const* channels, int numSamples)
 {
     const float* pointers[] = { channels[0], channels[1], nullptr };
-
-    if (clips)
-        countClipped (channels, numSamples);
 
     if (! writer->writeFromFloatArrays (pointers, 2, numSamples))
         fail();
@@ -85,13 +80,5 @@ juce::int64 WavWriter::longestLength (int bitsPerSample)
 void WavWriter::fail() const
 {
     throw RenderError (withReason ("cannot write '" + target + "'", failure()));
-}
-
-// Integer samples hold -1 to 1; anything beyond is written as full scale.
-void WavWriter::countClipped (const float* const* channels, int numSamples)
-{
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            clipped += std::abs (channels[c][i]) > 1.0f ? 1 : 0;
 }
 } // namespace gorlan::render

@@ -8,7 +8,7 @@
 namespace gorlan::render
 {
 // Stereo WAV written as the render goes: 16 or 24-bit integer or 32-bit floating point,
-// to a file or (streamed) to a file descriptor. Counts the samples an integer format clips.
+// to a file or (streamed) to a file descriptor.
 class WavWriter : public AudioSink
 {
 public:
@@ -22,21 +22,16 @@ public:
     // Completes the header. Throws RenderError naming the target and the system's reason.
     void finish();
 
-    juce::int64 clippedSamples() const { return clipped; }
-
     // The most sample frames a WAV file of this format holds.
     static juce::int64 longestLength (int bitsPerSample);
 
 private:
     void open (juce::OutputStream* output, double sampleRate, int bitsPerSample);
     [[noreturn]] void fail() const;
-    void countClipped (const float* const* channels, int numSamples);
 
     const juce::String target;
     std::function<juce::String()> failure; // the stream's error, empty while all is well
     juce::OutputStream* stream = nullptr; // owned by the writer
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    bool clips = false;
-    juce::int64 clipped = 0;
 };
 } // namespace gorlan::render
