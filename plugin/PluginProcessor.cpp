@@ -317,8 +317,7 @@ void GorlanAudioProcessor::PlaceChunkEvents (int startSample, int numSamples)
 //==============================================================================
 // The voices are mono: their sum is rendered once at the oversampled rate, held back by the delay
 // that aligns it with the reported latency, decimated once and copied to every channel the
-// oversampler carries. While nothing sounds and every filter has
-// come to exact rest, only the volume keeps moving.
+// oversampler carries. While nothing sounds and every filter rests, only the volume keeps moving.
 void GorlanAudioProcessor::RenderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
     const bool voicesSound = RenderVoicesMono (numSamples);
