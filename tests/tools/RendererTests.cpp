@@ -32,6 +32,18 @@ namespace
 {
 constexpr int ticksPerBeat = 480;
 
+#if defined (__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+ #else
+constexpr bool underAddressSanitizer = false;
+ #endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 struct RenderRun
 {
     int exitCode = -1;
@@ -1259,7 +1271,10 @@ TEST_F (RendererTest, MemoryStaysBoundedWhateverTheInput)
     EXPECT_EQ (readWav (file ("out.wav")).audio.getNumSamples(), 500000 + 24000);
     EXPECT_LT (peak[1] - peak[0], 24 * 1024) << "peak memory: " << peak[0] / 1024 << " MB for a small file, "
                                              << peak[1] / 1024 << " MB for five million events";
-    EXPECT_LT (peak[1], 100 * 1024) << "more than the help states";
+    if (! underAddressSanitizer) // which adds hundreds of MB of its own
+    {
+        EXPECT_LT (peak[1], 100 * 1024) << "more than the help states";
+    }
 
     // One instant of 65536 events plays; one more is refused.
     const auto crowded = [&] (int events) // the note-on and events - 1 controller changes at tick 0

@@ -73,18 +73,28 @@ juce::File OutputFiles::stage (const juce::File& destination)
         // A name the folder's path leaves too little room for gets the shortest temporary name.
         const auto candidate = temporaryName (error == ENAMETOOLONG ? std::string() : name, limit);
         const auto path = folderBytes + "/" + candidate;
+        const auto temporary = juce::File (PathBytes::decode (path));
+        struct stat existing {};
+
+        if (::lstat (path.c_str(), &existing) == 0)
+        {
+            error = EEXIST;
+            continue;
+        }
+
+        // Known to the signal handler before it exists, so that no moment leaves it behind.
+        InterruptCleanup::add (temporary);
         const int descriptor = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        error = errno;
 
         if (descriptor >= 0)
         {
             ::close (descriptor);
-            const auto temporary = juce::File (PathBytes::decode (path));
             staged.push_back ({ temporary, destination });
-            InterruptCleanup::add (temporary);
             return temporary;
         }
 
-        error = errno;
+        InterruptCleanup::remove (temporary);
 
         if (error != EEXIST && (error != ENAMETOOLONG || attempt > 0))
             break;
