@@ -9,7 +9,7 @@ std::atomic<int> scansSkipped { 0 };
 
 // Linked with --wrap=lilv_world_load_all: every call JUCE makes to lilv's scan of the LV2 search
 // path lands here. Loading nothing leaves the world as on a machine with no LV2 plug-in installed;
-// JUCE then loads its own copies of the specifications and, later, the bundle asked for.
+// JUCE then loads the LV2 vocabulary bundles it carries and, later, the bundle asked for.
 extern "C" void __wrap_lilv_world_load_all (void* /* LilvWorld* */)
 {
     ++scansSkipped;

@@ -8,7 +8,7 @@ namespace gorlan::hosting
 // the bundle a tool names, which is ignored as a duplicate. A program linked with this module
 // (target gorlan_lv2_named_bundles) scans no folder: lilv's scan of the search path is replaced,
 // at link time, by one that loads nothing, so the only plug-ins it knows are the bundles it is
-// given by path, whatever is installed. JUCE's own copies of the LV2 specifications still load.
+// given by path, whatever is installed. The LV2 vocabulary bundles JUCE carries still load.
 struct Lv2FolderScan
 {
     // True in a program linked with the module where the linker can route the calls (not on
