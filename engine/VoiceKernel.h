@@ -9,9 +9,10 @@ namespace gorlan
 {
 // Voices' sound over a stretch, worked in runs, a row of voices at a time: their shapes and
 // oscillator phases are stepped exactly as a plain loop would, the phases of all voices side by
-// side; the waveforms are evaluated over the run in vector lanes; then one pass steps every
-// voice's envelopes, picks its filter terms and runs its filter, one voice to a lane. The
-// arithmetic is the plain loop's, to the bit, and voices are summed in voice order.
+// side; the waveforms are evaluated over the run in vector lanes; then every voice's envelopes,
+// filter terms and filter are stepped, one voice to a lane (in one pass while the cutoffs are
+// settled, in passes of their own where one moves). The arithmetic is the plain loop's, to the
+// bit, and voices are summed in voice order.
 struct VoiceKernel
 {
     static constexpr int NumOscillators = 4;

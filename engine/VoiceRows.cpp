@@ -16,7 +16,9 @@ constexpr int Oscillators = VoiceKernel::NumOscillators;
 constexpr int Voices = VoicesPerRow;
 
 // A run's per-sample values voice by voice: shapes and phases for the waveforms, and each voice's
-// oscillators summed; then as rows, one voice to a lane: the filters' inputs X and outputs Y.
+// oscillators summed; then as rows, one voice to a lane: the filters' inputs X and outputs Y, and
+// for moving cutoffs the amplitude gains, exponents, cutoffs and filter coefficients worked out
+// before the filters' pass.
 struct RunData
 {
     double Phase[Voices][Oscillators][Run];
