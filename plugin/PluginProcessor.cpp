@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "SeedMessage.h"
 #include "PluginEditor.h"
 #include "Waveform.h"
 
@@ -93,7 +94,7 @@ void GorlanAudioProcessor::SeedVoices (juce::int64 seed)
 
     for (int i = 0; i < synth.getNumVoices(); ++i)
         if (auto* voice = dynamic_cast<juce::SineWaveVoice*> (synth.getVoice (i)))
-            voice->SeedRandom (seed + i);
+            voice->SeedRandom (static_cast<juce::int64> (static_cast<std::uint64_t> (seed) + (std::uint64_t) i));
 }
 
 //==============================================================================
@@ -279,6 +280,9 @@ void GorlanAudioProcessor::FilterMidi (juce::MidiBuffer& midiMessages, int numSa
 
     for (const auto event : midiMessages)
     {
+        if (const auto seed = gorlan::SeedMessage::Decode (event.data, event.numBytes))
+            SeedVoices (*seed);
+
         const int status = event.data[0] & 0xf0;
         const bool noteOn = status == 0x90 && event.numBytes > 2 && event.data[2] > 0;
         const bool noteOff = status == 0x80 || (status == 0x90 && ! noteOn);
