@@ -26,7 +26,10 @@ packages=(build-essential cmake ninja-build pkg-config dpkg-dev ccache
   g++-aarch64-linux-gnu qemu-user-static python3
   # the package test holds the built Debian package to Debian's checker, the LV2 bundle's Turtle
   # files to lv2_validate (which runs sordi's sord_validate) and the AppStream file to appstreamcli
-  lintian lv2-dev sordi appstream)
+  lintian lv2-dev sordi appstream
+  # the Python module (pybind11 binds the renderer, numpy carries its audio), its tests, and Dask's
+  # distributed scheduler for renders spread over many machines
+  python3-dev pybind11-dev python3-numpy python3-pytest python3-distributed)
 
 missing_packages() {
   local p
