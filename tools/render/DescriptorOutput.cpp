@@ -1,7 +1,7 @@
 #include "DescriptorOutput.h"
 
 #include "PathBytes.h"
-#include "SystemError.h"
+#include "RenderError.h"
 
 #include <cerrno>
 #include <fcntl.h>

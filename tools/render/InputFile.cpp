@@ -2,7 +2,6 @@
 
 #include "PathBytes.h"
 #include "RenderError.h"
-#include "SystemError.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -4,19 +4,17 @@
 #include "MidiTimeline.h"
 #include "OfflineRender.h"
 #include "OutputFiles.h"
-#include "OutputPath.h"
 #include "ParameterSettings.h"
 #include "PathBytes.h"
-#include "PluginLoader.h"
+#include "HostedPlugin.h"
 #include "PluginState.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
 #include "RenderOptions.h"
 #include "RenderPicture.h"
-#include "RenderSummary.h"
+#include "LevelMeter.h"
 #include "StandardStreams.h"
-#include "SystemError.h"
-#include "WavOutput.h"
+#include "WavWriter.h"
 
 #include <juce_events/juce_events.h>
 #include <cerrno>

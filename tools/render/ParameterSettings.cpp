@@ -1,8 +1,8 @@
 #include "ParameterSettings.h"
 
-#include "NumberText.h"
 #include "PluginState.h"
 #include "RenderError.h"
+#include "RenderOptions.h"
 
 #include <cmath>
 #include <optional>

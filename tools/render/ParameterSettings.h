@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginLoader.h"
+#include "HostedPlugin.h"
 #include "RenderOptions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,7 +1,6 @@
 #include "PathBytes.h"
 
 #include "RenderError.h"
-#include "SystemError.h"
 
 #include <cerrno>
 #include <climits>

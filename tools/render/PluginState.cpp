@@ -1,9 +1,9 @@
 #include "PluginState.h"
 
 #include "InputFile.h"
-#include "NumberText.h"
 #include "ParameterSettings.h"
 #include "RenderError.h"
+#include "RenderOptions.h"
 
 #include <cstring>
 #include <optional>

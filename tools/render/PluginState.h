@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginLoader.h"
+#include "HostedPlugin.h"
 
 namespace gorlan::render
 {

@@ -2,17 +2,57 @@
 
 #include "InputFile.h"
 #include "MidiTimeline.h"
-#include "NumberText.h"
 #include "PathBytes.h"
 #include "PluginState.h"
 #include "RenderError.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace gorlan::render
 {
 namespace
 {
+bool isDigit (char c) { return c >= '0' && c <= '9'; }
+
+// The length of a decimal number at the start of the text: an optional sign, digits with an
+// optional decimal point, an optional exponent. 0 when there is none.
+size_t numberLength (const std::string& text)
+{
+    size_t i = 0, digits = 0;
+
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+
+    for (; i < text.size() && isDigit (text[i]); ++i)
+        ++digits;
+
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && isDigit (text[i]); ++i)
+            ++digits;
+
+    if (digits == 0)
+        return 0;
+
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+    {
+        size_t j = i + 1;
+
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            ++j;
+
+        if (j < text.size() && isDigit (text[j]))
+        {
+            while (j < text.size() && isDigit (text[j]))
+                ++j;
+
+            i = j;
+        }
+    }
+
+    return i;
+}
+
 // What the limits keep memory under: measured at 39 MB for a render of any length, 63 MB for a
 // MIDI file made to hold the most notes at once the limits allow (README).
 constexpr int mostMegabytes = 100;
@@ -150,6 +190,35 @@ void fillDefaults (RenderOptions& options)
         options.pluginBundle = juce::File (GORLAN_DEFAULT_PLUGIN);
 }
 } // namespace
+
+std::optional<NumberWithUnit> parseLeadingNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim().toStdString();
+    const auto length = numberLength (trimmed);
+
+    if (length == 0)
+        return std::nullopt;
+
+    // from_chars reads the C locale's form whatever the user's locale, but takes no plus sign.
+    const size_t start = trimmed[0] == '+' ? 1 : 0;
+    double number = 0.0;
+    const auto [end, error] = std::from_chars (trimmed.data() + start, trimmed.data() + length, number);
+
+    if (error != std::errc() || end != trimmed.data() + length || ! std::isfinite (number))
+        return std::nullopt;
+
+    return NumberWithUnit { number, juce::String::fromUTF8 (trimmed.data() + length, (int) (trimmed.size() - length)).trim() };
+}
+
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto parsed = parseLeadingNumber (text);
+
+    if (! parsed.has_value() || parsed->unit.isNotEmpty())
+        return std::nullopt;
+
+    return parsed->number;
+}
 
 RenderOptions parseArguments (const juce::StringArray& arguments)
 {

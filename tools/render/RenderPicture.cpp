@@ -2,7 +2,6 @@
 
 #include "RenderError.h"
 #include "DescriptorOutput.h"
-#include "SystemError.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "RenderSummary.h"
+#include "LevelMeter.h"
 
 #include <cmath>
 

@@ -1,8 +1,7 @@
-#include "PluginLoader.h"
+#include "HostedPlugin.h"
 
 #include "PathBytes.h"
 #include "RenderError.h"
-#include "SystemError.h"
 
 #include <cerrno>
 #include <cstdio>
