@@ -442,6 +442,31 @@ TEST_P (RendererFormatTest, LoadsASettingsDocument)
     EXPECT_NEAR (saved["volume"], 0.5, 5.0e-5) << "a parameter the document leaves out keeps its default";
 }
 
+// The help and --list name the parameters as the hosted plug-in does, in its own order.
+TEST_P (RendererFormatTest, HelpAndListNameThePluginsParameters)
+{
+    const juce::StringArray identifiers { "volume", "cutoff", "reso", "decay", "length",
+                                          "pwidth", "waveform", "chord", "tuning" };
+    const auto help = renderWithPlugin ({ "--help" });
+    ASSERT_EQ (help.exitCode, 0) << help.output;
+    EXPECT_TRUE (help.output.contains ("\nIdentifiers: " + identifiers.joinIntoString (", ") + ".\n")) << help.output;
+
+    const auto list = renderWithPlugin ({ "--list" });
+    ASSERT_EQ (list.exitCode, 0) << list.output;
+    const auto lines = juce::StringArray::fromLines (list.output.trimEnd());
+    ASSERT_EQ (lines.size(), identifiers.size()) << list.output;
+
+    for (int i = 0; i < identifiers.size(); ++i)
+        EXPECT_EQ (lines[i].upToFirstOccurrenceOf (" ", false, false), identifiers[i]) << list.output;
+}
+
+TEST_F (RendererTest, HelpWithoutAPluginPointsToTheList)
+{
+    const auto help = render ({ "--help", "--plugin", "@missing.vst3" });
+    ASSERT_EQ (help.exitCode, 0) << help.output;
+    EXPECT_TRUE (help.output.contains ("\nIdentifiers: --list shows them, from a plug-in that loads.\n")) << help.output;
+}
+
 TEST_P (RendererFormatTest, DrawsAPicture)
 {
     writeSingleNote (file ("picture.mid"), 45, 2.0);

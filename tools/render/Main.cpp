@@ -192,7 +192,7 @@ void checkLength (const MidiTimeline& timeline, const RenderOptions& options, co
                            + " s): " + whatWouldFit (timeline, options));
 }
 
-// Read and checked before the plug-in is loaded, so that a bad state costs nothing.
+// Read before the plug-in is loaded, so that an unreadable state costs nothing.
 std::optional<juce::MemoryBlock> loadState (const RenderOptions& options)
 {
     if (options.stateFile == juce::File())
@@ -204,9 +204,12 @@ std::optional<juce::MemoryBlock> loadState (const RenderOptions& options)
 void configure (HostedPlugin& plugin, const std::optional<juce::MemoryBlock>& state, const RenderOptions& options)
 {
     if (state.has_value())
+    {
+        checkStateValues (plugin, *state, options.stateFile);
         applyState (plugin, *state);
+    }
 
-    applyAssignments (plugin.processor(), options.assignments);
+    applyAssignments (plugin, options.assignments);
 }
 
 juce::String wavName (const RenderOptions& options)
@@ -354,13 +357,27 @@ int listParameters (const RenderOptions& options)
     return 0;
 }
 
+// The help names the parameters as the plug-in does; a plug-in that does not load leaves that to --list.
+juce::StringArray identifiersIfLoads (const RenderOptions& options)
+{
+    try
+    {
+        HostedPlugin plugin (options.pluginBundle, options.sampleRate, options.blockSize);
+        return parameterIdentifiers (plugin);
+    }
+    catch (const RenderError&)
+    {
+        return {};
+    }
+}
+
 int run (const juce::StringArray& arguments)
 {
     const auto options = parseArguments (arguments);
 
     if (options.showHelp)
     {
-        std::cout << usageText();
+        std::cout << usageText (identifiersIfLoads (options));
         return 0;
     }
 

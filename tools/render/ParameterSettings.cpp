@@ -212,16 +212,29 @@ juce::String bareNumberOutOfRange (const juce::AudioProcessorParameter& paramete
            + shownText (parameter, parameter.getValue()) + "\"";
 }
 
-juce::String knownIdentifiers (juce::AudioPluginInstance& plugin)
+juce::String knownIdentifiers (HostedPlugin& plugin)
 {
-    juce::StringArray known;
-
-    for (const auto& identifier : instrumentIdentifiers())
-        if (findParameter (plugin, identifier) != nullptr)
-            known.add (identifier);
-
+    const auto known = parameterIdentifiers (plugin);
     return known.isEmpty() ? juce::String ("none of the instrument's parameters")
                            : known.joinIntoString (", ");
+}
+
+std::unique_ptr<juce::XmlElement> settingsIn (const juce::MemoryBlock& pluginState)
+{
+    return juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+}
+
+// The state's attributes that name a parameter the host sees, in the state's order: the plug-in's
+// own (an LV2 host sorts them by URI).
+juce::StringArray identifiersIn (juce::AudioPluginInstance& plugin, const juce::XmlElement* settings)
+{
+    juce::StringArray identifiers;
+
+    for (int i = 0; settings != nullptr && i < settings->getNumAttributes(); ++i)
+        if (findParameter (plugin, settings->getAttributeName (i)) != nullptr)
+            identifiers.add (settings->getAttributeName (i));
+
+    return identifiers;
 }
 } // namespace
 
@@ -260,13 +273,13 @@ float hostValueFor (const juce::AudioProcessorParameter& parameter, const juce::
     throw RenderError (noSuchValue (parameter, identifier, trimmed));
 }
 
-void applyAssignments (juce::AudioPluginInstance& plugin, const std::vector<ParameterAssignment>& assignments)
+void applyAssignments (HostedPlugin& plugin, const std::vector<ParameterAssignment>& assignments)
 {
     std::vector<std::pair<juce::AudioProcessorParameter*, float>> changes;
 
     for (const auto& assignment : assignments)
     {
-        auto* parameter = findParameter (plugin, assignment.identifier);
+        auto* parameter = findParameter (plugin.processor(), assignment.identifier);
 
         if (parameter == nullptr)
             throw RenderError ("unknown parameter '" + assignment.identifier + "' (the parameters are: "
@@ -279,17 +292,14 @@ void applyAssignments (juce::AudioPluginInstance& plugin, const std::vector<Para
         parameter->setValueNotifyingHost (value);
 }
 
-const juce::StringArray& instrumentIdentifiers()
+juce::StringArray parameterIdentifiers (HostedPlugin& plugin)
 {
-    static const juce::StringArray identifiers { "volume", "cutoff", "reso", "decay", "length",
-                                                 "pwidth", "waveform", "chord", "tuning" };
-    return identifiers;
+    return identifiersIn (plugin.processor(), settingsIn (captureState (plugin)).get());
 }
 
 std::optional<float> currentValue (HostedPlugin& plugin, const juce::String& identifier)
 {
-    const auto pluginState = captureState (plugin);
-    const auto settings = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+    const auto settings = settingsIn (captureState (plugin));
 
     if (settings != nullptr && settings->hasAttribute (identifier))
         return (float) settings->getDoubleAttribute (identifier);
@@ -302,10 +312,10 @@ std::optional<float> currentValue (HostedPlugin& plugin, const juce::String& ide
 
 juce::String describeParameters (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pluginState)
 {
-    const auto settings = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+    const auto settings = settingsIn (pluginState);
     juce::String lines;
 
-    for (const auto& identifier : instrumentIdentifiers())
+    for (const auto& identifier : identifiersIn (plugin, settings.get()))
     {
         if (const auto* parameter = findParameter (plugin, identifier))
         {

@@ -12,8 +12,8 @@ namespace gorlan::render
 // LV2 hosts a URI ending in it), or nullptr.
 juce::HostedAudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& identifier);
 
-// The instrument's parameter identifiers, in host order; the same names its state's attributes have.
-const juce::StringArray& instrumentIdentifiers();
+// The plug-in's parameter identifiers as its own state names them, in its order.
+juce::StringArray parameterIdentifiers (HostedPlugin& plugin);
 
 // The host value 0 … 1 that a --set text asks for. A bare number is always the host value and must
 // lie from 0 to 1; anything else must match what the parameter displays, with its unit or name
@@ -22,13 +22,13 @@ float hostValueFor (const juce::AudioProcessorParameter& parameter, const juce::
                     const juce::String& text);
 
 // Checks every assignment before changing anything; throws RenderError naming the first bad one.
-void applyAssignments (juce::AudioPluginInstance& plugin, const std::vector<ParameterAssignment>& assignments);
+void applyAssignments (HostedPlugin& plugin, const std::vector<ParameterAssignment>& assignments);
 
 // The parameter's value as the plug-in holds it (from its own state, which LV2 hosts do not see
 // otherwise), or nothing when the plug-in has no such parameter.
 std::optional<float> currentValue (HostedPlugin& plugin, const juce::String& identifier);
 
-// One line per instrument parameter: identifier, name, value and display text. The values
+// One line per parameter: identifier, name, value and display text. The values
 // come from the plug-in's own state where it has them: LV2 hosts do not see a loaded state.
 juce::String describeParameters (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pluginState);
 } // namespace gorlan::render

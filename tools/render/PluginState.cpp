@@ -132,16 +132,17 @@ std::unique_ptr<juce::XmlElement> blobContents (const juce::MemoryBlock& blob, c
     return xml;
 }
 
-// The plug-in reads every parameter attribute as a number and clamps it, and ignores what it does
-// not know: a state that relies on that is refused instead, naming the attribute.
-void checkSettings (const juce::XmlElement& settings, const juce::File& file)
+void checkHoldsAttributes (const juce::XmlElement& settings, const juce::File& file)
 {
-    const auto& identifiers = instrumentIdentifiers();
-
     if (settings.getNumChildElements() > 0)
         throw RenderError (quoted (file) + ": a <settings> state holds its values as attributes, not as <"
                            + settings.getChildElement (0)->getTagName() + "> elements");
+}
 
+// The plug-in reads every parameter attribute as a number and clamps it, and ignores what it does
+// not know: a state that relies on that is refused instead, naming the attribute.
+void checkAttributes (const juce::XmlElement& settings, const juce::StringArray& identifiers, const juce::File& file)
+{
     for (int i = 0; i < settings.getNumAttributes(); ++i)
     {
         const auto name = settings.getAttributeName (i);
@@ -210,7 +211,7 @@ juce::MemoryBlock xmlDocumentAsBlob (const juce::MemoryBlock& data, const juce::
     if (! isSettings (*xml))
         throw RenderError (quoted (file) + " holds a <" + xml->getTagName() + "> document, not a <settings> state");
 
-    checkSettings (*xml, file);
+    checkHoldsAttributes (*xml, file);
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (*xml, blob);
     return blob;
@@ -223,7 +224,7 @@ juce::MemoryBlock checkedBlob (const juce::MemoryBlock& blob, const juce::File& 
     if (! isSettings (*xml))
         throw RenderError (quoted (file) + " holds a state blob without <settings>");
 
-    checkSettings (*xml, file);
+    checkHoldsAttributes (*xml, file);
     return blob;
 }
 } // namespace
@@ -251,6 +252,13 @@ juce::MemoryBlock readStateFile (const juce::File& file)
     }
 
     return checkedBlob (data, file);
+}
+
+void checkStateValues (HostedPlugin& plugin, const juce::MemoryBlock& pluginState, const juce::File& file)
+{
+    const auto settings = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+    if (settings != nullptr)
+        checkAttributes (*settings, parameterIdentifiers (plugin), file);
 }
 
 void applyState (HostedPlugin& plugin, const juce::MemoryBlock& pluginState)

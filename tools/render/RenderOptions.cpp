@@ -189,6 +189,14 @@ void fillDefaults (RenderOptions& options)
     if (options.pluginBundle == juce::File() && juce::String (GORLAN_DEFAULT_PLUGIN).isNotEmpty())
         options.pluginBundle = juce::File (GORLAN_DEFAULT_PLUGIN);
 }
+
+juce::String identifiersLine (const juce::StringArray& identifiers)
+{
+    if (identifiers.isEmpty())
+        return "Identifiers: --list shows them, from a plug-in that loads.\n";
+
+    return "Identifiers: " + identifiers.joinIntoString (", ") + ".\n";
+}
 } // namespace
 
 std::optional<NumberWithUnit> parseLeadingNumber (const juce::String& text)
@@ -255,7 +263,7 @@ juce::String defaultWavName (const juce::String& midiFileName)
     return stem + ".wav";
 }
 
-juce::String usageText()
+juce::String usageText (const juce::StringArray& identifiers)
 {
     return "Usage: gorlan-render [options] [input.mid]\n"
            "Plays a MIDI file (type 0 or 1; - reads it from standard input; the built-in demo phrase\n"
@@ -287,7 +295,7 @@ juce::String usageText()
            "  -h, --help              show this text\n"
            "      --                  end of the options: what follows is the MIDI file\n"
            "\n"
-           "Identifiers: volume, cutoff, reso, decay, length, pwidth, waveform, chord, tuning.\n"
+           + identifiersLine (identifiers) +
            "\n"
            "Limits: MIDI files of up to " + InputFile::describeSize (mostMidiFileBytes) + ", with at most "
            + juce::String ((int) MergedMidiEvents::mostEventsAtOneInstant) + " events at one instant, and state files\n"

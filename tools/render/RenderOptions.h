@@ -57,5 +57,6 @@ RenderOptions parseArguments (const juce::StringArray& arguments);
 // .wav, in the working folder ("demo.wav" for the demo phrase).
 juce::String defaultWavName (const juce::String& midiFileName);
 
-juce::String usageText();
+// identifiers: the plug-in's parameters, or none when it does not load.
+juce::String usageText (const juce::StringArray& identifiers);
 } // namespace gorlan::render
