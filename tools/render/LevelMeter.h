@@ -10,25 +10,25 @@ namespace gorlan::render
 class LevelMeter : public AudioSink
 {
 public:
-    explicit LevelMeter (bool limitToFullScale = false) : limited (limitToFullScale) {}
+    explicit LevelMeter (bool limitToFullScale = false) : Limited (limitToFullScale) {}
 
-    void write (const float* const* channels, int numSamples) override;
+    void Write (const float* const* channels, int numSamples) override;
 
-    juce::int64 length() const { return samples; }
-    float peak() const { return highest; }             // what the file holds
-    float renderedPeak() const { return highestRendered; }
-    float rms() const;
-    juce::int64 beyondFullScale() const { return beyond; } // samples of the render above full scale
+    juce::int64 Length() const { return Samples; }
+    float Peak() const { return Highest; }             // what the file holds
+    float RenderedPeak() const { return HighestRendered; }
+    float Rms() const;
+    juce::int64 BeyondFullScale() const { return Beyond; } // samples of the render above full scale
 
 private:
-    const bool limited;
-    juce::int64 samples = 0, beyond = 0;
-    float highest = 0.0f, highestRendered = 0.0f;
-    double sumOfSquares = 0.0;
+    const bool Limited;
+    juce::int64 Samples = 0, Beyond = 0;
+    float Highest = 0.0f, HighestRendered = 0.0f;
+    double SumOfSquares = 0.0;
 };
 
-juce::String decibels (float gain);
+juce::String Decibels (float gain);
 
 // One line: file, length, format, peak and RMS level, time taken and real-time factor.
-juce::String renderSummary (const RenderOptions& options, const LevelMeter& levels, double secondsTaken);
+juce::String RenderSummary (const RenderOptions& options, const LevelMeter& levels, double secondsTaken);
 } // namespace gorlan::render

@@ -15,21 +15,21 @@ public:
 };
 
 // A system message as it reads after a colon: "No space left on device" -> "no space left on device".
-inline juce::String asClause (const juce::String& message)
+inline juce::String AsClause (const juce::String& message)
 {
     const auto text = message.trim();
     return text.substring (0, 1).toLowerCase() + text.substring (1);
 }
 
 // "cannot write 'x'" followed by the reason, when there is one.
-inline juce::String withReason (const juce::String& text, const juce::String& reason)
+inline juce::String WithReason (const juce::String& text, const juce::String& reason)
 {
-    return reason.isEmpty() ? text : text + ": " + asClause (reason);
+    return reason.isEmpty() ? text : text + ": " + AsClause (reason);
 }
 
 // The system's words for an errno value.
-inline juce::String systemReason (int errorNumber)
+inline juce::String SystemReason (int errorNumber)
 {
-    return asClause (std::strerror (errorNumber));
+    return AsClause (std::strerror (errorNumber));
 }
 } // namespace gorlan::render

@@ -10,13 +10,13 @@ namespace gorlan::render
 {
 namespace
 {
-constexpr juce::int64 largestRiffSize = 0xffffffffLL;
-constexpr juce::int64 headerRoom = 256; // JUCE's header is about 100 bytes
-constexpr size_t riffHeaderSize = 12;
-constexpr size_t chunkHeaderSize = 8;
-constexpr juce::uint32 unknownSize = 0xffffffff;
+constexpr juce::int64 LargestRiffSize = 0xffffffffLL;
+constexpr juce::int64 HeaderRoom = 256; // JUCE's header is about 100 bytes
+constexpr size_t RiffHeaderSize = 12;
+constexpr size_t ChunkHeaderSize = 8;
+constexpr juce::uint32 UnknownSize = 0xffffffff;
 
-void setSize (juce::MemoryBlock& block, size_t offset, juce::uint32 size)
+void SetSize (juce::MemoryBlock& block, size_t offset, juce::uint32 size)
 {
     auto* bytes = static_cast<juce::uint8*> (block.getData()) + offset;
 
@@ -25,17 +25,17 @@ void setSize (juce::MemoryBlock& block, size_t offset, juce::uint32 size)
 }
 
 // Where the data chunk's size field sits once the header holds the data chunk's header.
-std::optional<size_t> dataSizeOffset (const juce::MemoryBlock& header)
+std::optional<size_t> DataSizeOffset (const juce::MemoryBlock& header)
 {
     const auto* bytes = static_cast<const char*> (header.getData());
 
-    for (size_t chunk = riffHeaderSize; chunk + chunkHeaderSize <= header.getSize();)
+    for (size_t chunk = RiffHeaderSize; chunk + ChunkHeaderSize <= header.getSize();)
     {
         if (std::memcmp (bytes + chunk, "data", 4) == 0)
             return chunk + 4;
 
         const auto length = juce::ByteOrder::littleEndianInt (bytes + chunk + 4);
-        chunk += chunkHeaderSize + length + (length & 1);
+        chunk += ChunkHeaderSize + length + (length & 1);
     }
 
     return std::nullopt;
@@ -55,124 +55,124 @@ public:
     void flush() override {}
 
     // Empty while every write has succeeded, else the system's reason.
-    juce::String failure() const { return output.failure(); }
+    juce::String Failure() const { return Output.Failure(); }
 
 private:
-    bool sendHeaderOnceComplete();
+    bool SendHeaderOnceComplete();
 
-    DescriptorOutput output;
-    juce::MemoryBlock header; // held until the data chunk starts
-    bool headerSent = false;
-    bool rewriting = false;   // the writer went back to the header: drop what it writes
-    juce::int64 position = 0;
+    DescriptorOutput Output;
+    juce::MemoryBlock Header; // held until the data chunk starts
+    bool HeaderSent = false;
+    bool Rewriting = false;   // the writer went back to the header: drop what it writes
+    juce::int64 Position = 0;
 };
 
-StreamedWav::StreamedWav (int fileDescriptor) : output (fileDescriptor) {}
+StreamedWav::StreamedWav (int fileDescriptor) : Output (fileDescriptor) {}
 
 bool StreamedWav::write (const void* data, size_t numBytes)
 {
-    if (rewriting)
+    if (Rewriting)
         return true;
 
-    position += (juce::int64) numBytes;
+    Position += (juce::int64) numBytes;
 
-    if (headerSent)
-        return output.write (data, numBytes);
+    if (HeaderSent)
+        return Output.write (data, numBytes);
 
-    header.append (data, numBytes);
-    return sendHeaderOnceComplete();
+    Header.append (data, numBytes);
+    return SendHeaderOnceComplete();
 }
 
 bool StreamedWav::setPosition (juce::int64 newPosition)
 {
-    rewriting = newPosition != position;
-    return newPosition <= position;
+    Rewriting = newPosition != Position;
+    return newPosition <= Position;
 }
 
 juce::int64 StreamedWav::getPosition()
 {
-    return position;
+    return Position;
 }
 
-bool StreamedWav::sendHeaderOnceComplete()
+bool StreamedWav::SendHeaderOnceComplete()
 {
-    const auto sizeOffset = dataSizeOffset (header);
+    const auto sizeOffset = DataSizeOffset (Header);
 
     if (! sizeOffset.has_value())
         return true;
 
-    setSize (header, 4, unknownSize);
-    setSize (header, *sizeOffset, unknownSize);
-    headerSent = true;
-    return output.write (header.getData(), header.getSize());
+    SetSize (Header, 4, UnknownSize);
+    SetSize (Header, *sizeOffset, UnknownSize);
+    HeaderSent = true;
+    return Output.write (Header.getData(), Header.getSize());
 }
 } // namespace
 
 WavWriter::WavWriter (const juce::File& file, const juce::String& targetName, double sampleRate, int bitsPerSample)
-    : target (targetName)
+    : Target (targetName)
 {
     auto output = std::make_unique<DescriptorOutput> (file);
     auto* raw = output.get();
-    failure = [raw] { return raw->failure(); };
+    Failure = [raw] { return raw->Failure(); };
 
-    if (failure().isNotEmpty())
-        fail();
+    if (Failure().isNotEmpty())
+        Fail();
 
-    open (output.release(), sampleRate, bitsPerSample);
+    Open (output.release(), sampleRate, bitsPerSample);
 }
 
 WavWriter::WavWriter (int fileDescriptor, const juce::String& targetName, double sampleRate, int bitsPerSample)
-    : target (targetName)
+    : Target (targetName)
 {
     auto output = std::make_unique<StreamedWav> (fileDescriptor);
     auto* raw = output.get();
-    failure = [raw] { return raw->failure(); };
-    open (output.release(), sampleRate, bitsPerSample);
+    Failure = [raw] { return raw->Failure(); };
+    Open (output.release(), sampleRate, bitsPerSample);
 }
 
 WavWriter::~WavWriter() = default;
 
-void WavWriter::open (juce::OutputStream* output, double sampleRate, int bitsPerSample)
+void WavWriter::Open (juce::OutputStream* output, double sampleRate, int bitsPerSample)
 {
     std::unique_ptr<juce::OutputStream> owned (output);
-    stream = output;
+    Stream = output;
     juce::WavAudioFormat wav;
-    writer.reset (wav.createWriterFor (output, sampleRate, 2, bitsPerSample, {}, 0));
+    Writer.reset (wav.createWriterFor (output, sampleRate, 2, bitsPerSample, {}, 0));
 
-    if (writer == nullptr)
-        fail();
+    if (Writer == nullptr)
+        Fail();
 
     owned.release(); // the writer owns it now
 }
 
-void WavWriter::write (const float* const* channels, int numSamples)
+void WavWriter::Write (const float* const* channels, int numSamples)
 {
     const float* pointers[] = { channels[0], channels[1], nullptr };
 
-    if (! writer->writeFromFloatArrays (pointers, 2, numSamples))
-        fail();
+    if (! Writer->writeFromFloatArrays (pointers, 2, numSamples))
+        Fail();
 }
 
-void WavWriter::finish()
+void WavWriter::Finish()
 {
-    if (! writer->flush()) // rewrites the header with the final length
-        fail();
+    if (! Writer->flush()) // rewrites the header with the final length
+        Fail();
 
-    stream->flush();
+    Stream->flush();
 
-    if (failure().isNotEmpty())
-        fail();
+    if (Failure().isNotEmpty())
+        Fail();
 
-    writer.reset();
+    Writer.reset();
 }
 
-juce::int64 WavWriter::longestLength (int bitsPerSample)
+juce::int64 WavWriter::LongestLength (int bitsPerSample)
 {
-    return (largestRiffSize - headerRoom) / (2 * bitsPerSample / 8);
+    return (LargestRiffSize - HeaderRoom) / (2 * bitsPerSample / 8);
 }
 
-void WavWriter::fail() const
+void WavWriter::Fail() const
 {
-    throw RenderError (withReason ("cannot write '" + target + "'", failure()));
+    throw RenderError (WithReason ("cannot write '" + Target + "'", Failure()));
 }
 } // namespace gorlan::render
