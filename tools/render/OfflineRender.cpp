@@ -60,9 +60,10 @@ public:
     {
     }
 
-    // The plug-in builds its oversampler in its first block and only then knows its latency,
-    // which a host reads when it prepares; so prepare, play one block, prepare again. The
-    // silent blocks afterwards let parameter changes settle before the first note.
+    // The plug-in builds its oversampler when it is prepared, for the channels it expects, and
+    // builds it again in a block that brings others; a host reads the latency when it prepares.
+    // So prepare, play one block, prepare again: the latency read is the one the render has.
+    // The silent blocks afterwards let parameter changes settle before the first note.
     void Start()
     {
         Plugin.setNonRealtime (true);
