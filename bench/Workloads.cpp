@@ -52,7 +52,7 @@ Timeline DemoPhrase (double sampleRate)
     Timeline timeline;
     double end = 0;
 
-    for (const auto* event : render::demoPhraseInSeconds())
+    for (const auto* event : render::DemoPhraseInSeconds())
     {
         end = std::max (end, event->message.getTimeStamp());
         timeline.Events.emplace_back (SampleAt (event->message.getTimeStamp(), sampleRate), event->message);

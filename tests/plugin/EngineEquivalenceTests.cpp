@@ -85,7 +85,7 @@ std::vector<EventAt> DemoPhrase()
 {
     std::vector<EventAt> events;
 
-    for (const auto* event : gorlan::render::demoPhraseInSeconds())
+    for (const auto* event : gorlan::render::DemoPhraseInSeconds())
         events.push_back ({ event->message.getTimeStamp(), event->message });
 
     return events;

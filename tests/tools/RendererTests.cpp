@@ -30,41 +30,41 @@
 
 namespace
 {
-constexpr int ticksPerBeat = 480;
+constexpr int TicksPerBeat = 480;
 
 #if defined (__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
+constexpr bool UnderAddressSanitizer = true;
 #elif defined (__has_feature)
  #if __has_feature (address_sanitizer)
-constexpr bool underAddressSanitizer = true;
+constexpr bool UnderAddressSanitizer = true;
  #else
-constexpr bool underAddressSanitizer = false;
+constexpr bool UnderAddressSanitizer = false;
  #endif
 #else
-constexpr bool underAddressSanitizer = false;
+constexpr bool UnderAddressSanitizer = false;
 #endif
 
 struct RenderRun
 {
-    int exitCode = -1;
-    juce::String output;
+    int ExitCode = -1;
+    juce::String Output;
 };
 
-bool pluginsBuilt()
+bool PluginsBuilt()
 {
     return juce::String (GORLAN_VST3_BUNDLE).isNotEmpty() && juce::String (GORLAN_LV2_BUNDLE).isNotEmpty();
 }
 
 // A refused or failed render: a non-zero exit and one line that names the problem.
-void expectOneLineFailure (const RenderRun& run, const juce::String& start, const juce::String& message)
+void ExpectOneLineFailure (const RenderRun& run, const juce::String& start, const juce::String& message)
 {
-    EXPECT_NE (run.exitCode, 0);
-    EXPECT_TRUE (run.output.startsWith (start)) << run.output;
-    EXPECT_TRUE (run.output.contains (message)) << run.output;
-    EXPECT_EQ (juce::StringArray::fromLines (run.output.trimEnd()).size(), 1) << run.output;
+    EXPECT_NE (run.ExitCode, 0);
+    EXPECT_TRUE (run.Output.startsWith (start)) << run.Output;
+    EXPECT_TRUE (run.Output.contains (message)) << run.Output;
+    EXPECT_EQ (juce::StringArray::fromLines (run.Output.trimEnd()).size(), 1) << run.Output;
 }
 
-RenderRun runRenderer (const juce::File& workingFolder, const juce::StringArray& arguments)
+RenderRun RunRenderer (const juce::File& workingFolder, const juce::StringArray& arguments)
 {
     juce::StringArray command { GORLAN_RENDER_EXE };
     command.addArray (arguments);
@@ -81,13 +81,13 @@ RenderRun runRenderer (const juce::File& workingFolder, const juce::StringArray&
     if (! process.start (absolute))
         return run;
 
-    run.output = process.readAllProcessOutput();
+    run.Output = process.readAllProcessOutput();
     process.waitForProcessToFinish (120000);
-    run.exitCode = (int) process.getExitCode();
+    run.ExitCode = (int) process.getExitCode();
     return run;
 }
 
-juce::MidiMessageSequence tempoTrack (std::initializer_list<std::pair<int, double>> tempoChanges)
+juce::MidiMessageSequence TempoTrack (std::initializer_list<std::pair<int, double>> tempoChanges)
 {
     juce::MidiMessageSequence track;
 
@@ -97,7 +97,7 @@ juce::MidiMessageSequence tempoTrack (std::initializer_list<std::pair<int, doubl
     return track;
 }
 
-juce::MidiMessageSequence noteTrack (int note, int startTick, int endTick, int channel = 1)
+juce::MidiMessageSequence NoteTrack (int note, int startTick, int endTick, int channel = 1)
 {
     juce::MidiMessageSequence track;
     track.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), startTick);
@@ -105,10 +105,10 @@ juce::MidiMessageSequence noteTrack (int note, int startTick, int endTick, int c
     return track;
 }
 
-void writeMidi (const juce::File& file, const std::vector<juce::MidiMessageSequence>& tracks, int type = 1)
+void WriteMidi (const juce::File& file, const std::vector<juce::MidiMessageSequence>& tracks, int type = 1)
 {
     juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (ticksPerBeat);
+    midi.setTicksPerQuarterNote (TicksPerBeat);
 
     if (type == 0)
     {
@@ -130,24 +130,24 @@ void writeMidi (const juce::File& file, const std::vector<juce::MidiMessageSeque
 }
 
 // One note at 120 beats per minute, ending after the given number of beats.
-void writeSingleNote (const juce::File& file, int note, double beats, int pitchWheel = 8192)
+void WriteSingleNote (const juce::File& file, int note, double beats, int pitchWheel = 8192)
 {
-    auto track = noteTrack (note, 0, (int) std::lround (beats * ticksPerBeat));
+    auto track = NoteTrack (note, 0, (int) std::lround (beats * TicksPerBeat));
     track.addEvent (juce::MidiMessage::pitchWheel (1, pitchWheel), 0);
     track.sort();
-    writeMidi (file, { tempoTrack ({ { 0, 120.0 } }), track });
+    WriteMidi (file, { TempoTrack ({ { 0, 120.0 } }), track });
 }
 
 struct WavFile
 {
-    double sampleRate = 0.0;
-    int channels = 0;
-    int bitsPerSample = 0;
-    bool isFloat = false;
-    juce::AudioBuffer<float> audio;
+    double SampleRate = 0.0;
+    int Channels = 0;
+    int BitsPerSample = 0;
+    bool IsFloat = false;
+    juce::AudioBuffer<float> Audio;
 };
 
-WavFile readWav (const juce::File& file)
+WavFile ReadWav (const juce::File& file)
 {
     WavFile wav;
     juce::WavAudioFormat format;
@@ -161,29 +161,29 @@ WavFile readWav (const juce::File& file)
     if (reader == nullptr)
         return wav;
 
-    wav.sampleRate = reader->sampleRate;
-    wav.channels = (int) reader->numChannels;
-    wav.bitsPerSample = (int) reader->bitsPerSample;
-    wav.isFloat = reader->usesFloatingPointData;
-    wav.audio.setSize (wav.channels, (int) reader->lengthInSamples);
-    reader->read (&wav.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    wav.SampleRate = reader->sampleRate;
+    wav.Channels = (int) reader->numChannels;
+    wav.BitsPerSample = (int) reader->bitsPerSample;
+    wav.IsFloat = reader->usesFloatingPointData;
+    wav.Audio.setSize (wav.Channels, (int) reader->lengthInSamples);
+    reader->read (&wav.Audio, 0, (int) reader->lengthInSamples, 0, true, true);
     return wav;
 }
 
 // The strongest frequency of the mono mix between two times, to a small fraction of a hertz.
-double dominantFrequency (const WavFile& wav, double fromSeconds, double toSeconds)
+double DominantFrequency (const WavFile& wav, double fromSeconds, double toSeconds)
 {
-    const auto from = (int) (fromSeconds * wav.sampleRate);
-    const auto length = juce::jmin ((int) ((toSeconds - fromSeconds) * wav.sampleRate), wav.audio.getNumSamples() - from);
+    const auto from = (int) (fromSeconds * wav.SampleRate);
+    const auto length = juce::jmin ((int) ((toSeconds - fromSeconds) * wav.SampleRate), wav.Audio.getNumSamples() - from);
     std::vector<float> mix ((size_t) length);
 
     for (int i = 0; i < length; ++i)
-        mix[(size_t) i] = 0.5f * (wav.audio.getSample (0, from + i) + wav.audio.getSample (1, from + i));
+        mix[(size_t) i] = 0.5f * (wav.Audio.getSample (0, from + i) + wav.Audio.getSample (1, from + i));
 
-    return StrongestFrequency (mix, wav.sampleRate);
+    return StrongestFrequency (mix, wav.SampleRate);
 }
 
-std::map<juce::String, double> savedParameters (const juce::File& stateFile)
+std::map<juce::String, double> SavedParameters (const juce::File& stateFile)
 {
     juce::MemoryBlock data;
     std::map<juce::String, double> values;
@@ -196,7 +196,7 @@ std::map<juce::String, double> savedParameters (const juce::File& stateFile)
     return values;
 }
 
-juce::StringArray filesIn (const juce::File& folder)
+juce::StringArray FilesIn (const juce::File& folder)
 {
     juce::StringArray names;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
@@ -214,19 +214,19 @@ protected:
             GTEST_SKIP() << "gorlan-render is not part of this build";
 
         ASSERT_TRUE (juce::File (GORLAN_RENDER_EXE).existsAsFile()) << "gorlan-render is not built";
-        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (Folder.createDirectory());
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
+    void TearDown() override { Folder.deleteRecursively(); }
 
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    juce::File File (const juce::String& name) const { return Folder.getChildFile (name); }
 
-    RenderRun render (const juce::StringArray& arguments) const { return runRenderer (folder, arguments); }
+    RenderRun Render (const juce::StringArray& arguments) const { return RunRenderer (Folder, arguments); }
 
-    const juce::File folder { juce::File::createTempFile ("gorlan-render-test") };
+    const juce::File Folder { juce::File::createTempFile ("gorlan-render-test") };
 };
 
-enum class PluginFormat { vst3, lv2 };
+enum class PluginFormat { Vst3, Lv2 };
 
 class RendererFormatTest : public RendererTest, public ::testing::WithParamInterface<PluginFormat>
 {
@@ -235,25 +235,25 @@ protected:
     {
         RendererTest::SetUp();
 
-        if (! pluginsBuilt())
+        if (! PluginsBuilt())
             GTEST_SKIP() << "the plug-in bundles are not built";
     }
 
     // The VST3 is what the renderer hosts when no --plugin is given.
-    juce::StringArray withPlugin (juce::StringArray arguments) const
+    juce::StringArray WithPlugin (juce::StringArray arguments) const
     {
-        if (GetParam() == PluginFormat::lv2)
+        if (GetParam() == PluginFormat::Lv2)
             arguments.addArray ({ "--plugin", GORLAN_LV2_BUNDLE });
 
         return arguments;
     }
 
-    RenderRun renderWithPlugin (const juce::StringArray& arguments) const { return render (withPlugin (arguments)); }
+    RenderRun RenderWithPlugin (const juce::StringArray& arguments) const { return Render (WithPlugin (arguments)); }
 };
 
-std::string formatName (const ::testing::TestParamInfo<PluginFormat>& info)
+std::string FormatName (const ::testing::TestParamInfo<PluginFormat>& info)
 {
-    return info.param == PluginFormat::vst3 ? "VST3" : "LV2";
+    return info.param == PluginFormat::Vst3 ? "VST3" : "LV2";
 }
 } // namespace
 
@@ -261,81 +261,81 @@ std::string formatName (const ::testing::TestParamInfo<PluginFormat>& info)
 // 0.5 + 1.0 s. Both file types give the same 1.5 s and play each note at its own time.
 TEST_F (RendererTest, HonoursTempoMapAndMergesTracksOfBothFileTypes)
 {
-    if (! pluginsBuilt())
+    if (! PluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
 
     for (const int type : { 0, 1 })
     {
         SCOPED_TRACE ("MIDI file type " + std::to_string (type));
-        writeMidi (file ("tempo.mid"), { tempoTrack ({ { 0, 120.0 }, { ticksPerBeat, 60.0 } }),
-                                         noteTrack (57, 0, ticksPerBeat),
-                                         noteTrack (69, ticksPerBeat, 2 * ticksPerBeat) }, type);
+        WriteMidi (File ("tempo.mid"), { TempoTrack ({ { 0, 120.0 }, { TicksPerBeat, 60.0 } }),
+                                         NoteTrack (57, 0, TicksPerBeat),
+                                         NoteTrack (69, TicksPerBeat, 2 * TicksPerBeat) }, type);
 
-        const auto run = render ({ "@tempo.mid", "-o", "@tempo.wav", "--rate", "44100", "--block", "256",
+        const auto run = Render ({ "@tempo.mid", "-o", "@tempo.wav", "--rate", "44100", "--block", "256",
                                    "--max-tail", "0", "--set", "waveform=Sine1" });
-        ASSERT_EQ (run.exitCode, 0) << run.output;
+        ASSERT_EQ (run.ExitCode, 0) << run.Output;
 
-        const auto wav = readWav (file ("tempo.wav"));
-        EXPECT_EQ (wav.sampleRate, 44100.0);
-        EXPECT_EQ (wav.channels, 2);
-        EXPECT_TRUE (wav.isFloat);
-        EXPECT_EQ (wav.bitsPerSample, 32);
-        EXPECT_EQ (wav.audio.getNumSamples(), 66150);
-        EXPECT_NEAR (dominantFrequency (wav, 0.1, 0.45), 220.0, 220.0 * 0.003);
-        EXPECT_NEAR (dominantFrequency (wav, 0.65, 1.45), 440.0, 440.0 * 0.003);
+        const auto wav = ReadWav (File ("tempo.wav"));
+        EXPECT_EQ (wav.SampleRate, 44100.0);
+        EXPECT_EQ (wav.Channels, 2);
+        EXPECT_TRUE (wav.IsFloat);
+        EXPECT_EQ (wav.BitsPerSample, 32);
+        EXPECT_EQ (wav.Audio.getNumSamples(), 66150);
+        EXPECT_NEAR (DominantFrequency (wav, 0.1, 0.45), 220.0, 220.0 * 0.003);
+        EXPECT_NEAR (DominantFrequency (wav, 0.65, 1.45), 440.0, 440.0 * 0.003);
     }
 }
 
 TEST_F (RendererTest, WritesTheRequestedSampleFormat)
 {
-    if (! pluginsBuilt())
+    if (! PluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
 
-    writeSingleNote (file ("note.mid"), 60, 1.0);
-    const struct { const char* bits; int expectedBits; bool isFloat; } cases[] = {
+    WriteSingleNote (File ("note.mid"), 60, 1.0);
+    const struct { const char* Bits; int ExpectedBits; bool IsFloat; } cases[] = {
         { "16", 16, false }, { "24", 24, false }, { "32", 32, true } };
 
     for (const auto& format : cases)
     {
-        SCOPED_TRACE (format.bits);
-        const auto run = render ({ "@note.mid", "-o", "@note.wav", "--bits", format.bits, "--max-tail", "0" });
-        ASSERT_EQ (run.exitCode, 0) << run.output;
+        SCOPED_TRACE (format.Bits);
+        const auto run = Render ({ "@note.mid", "-o", "@note.wav", "--bits", format.Bits, "--max-tail", "0" });
+        ASSERT_EQ (run.ExitCode, 0) << run.Output;
 
-        const auto wav = readWav (file ("note.wav"));
-        EXPECT_EQ (wav.bitsPerSample, format.expectedBits);
-        EXPECT_EQ (wav.isFloat, format.isFloat);
-        EXPECT_EQ (wav.sampleRate, 48000.0);
-        EXPECT_EQ (wav.audio.getNumSamples(), 24000);
-        EXPECT_GT (PeakLevelBetween (wav.audio, 0, 24000), 0.01f);
+        const auto wav = ReadWav (File ("note.wav"));
+        EXPECT_EQ (wav.BitsPerSample, format.ExpectedBits);
+        EXPECT_EQ (wav.IsFloat, format.IsFloat);
+        EXPECT_EQ (wav.SampleRate, 48000.0);
+        EXPECT_EQ (wav.Audio.getNumSamples(), 24000);
+        EXPECT_GT (PeakLevelBetween (wav.Audio, 0, 24000), 0.01f);
     }
 }
 
 TEST_P (RendererFormatTest, NotesSoundAtTheirPitch)
 {
-    const struct { int note; int pitchWheel; double hertz; } cases[] = {
+    const struct { int Note; int PitchWheel; double Hertz; } cases[] = {
         { 45, 8192, 110.0 }, { 69, 8192, 440.0 }, { 81, 8192, 880.0 },
         { 69, 16383, 440.0 * std::pow (2.0, 2.0 / 12.0) }, { 69, 0, 440.0 * std::pow (2.0, -2.0 / 12.0) } };
 
     for (const auto& note : cases)
     {
-        SCOPED_TRACE ("note " + std::to_string (note.note) + ", wheel " + std::to_string (note.pitchWheel));
-        writeSingleNote (file ("pitch.mid"), note.note, 2.0, note.pitchWheel);
+        SCOPED_TRACE ("note " + std::to_string (note.Note) + ", wheel " + std::to_string (note.PitchWheel));
+        WriteSingleNote (File ("pitch.mid"), note.Note, 2.0, note.PitchWheel);
 
-        const auto run = renderWithPlugin ({ "@pitch.mid", "-o", "@pitch.wav", "--max-tail", "0",
+        const auto run = RenderWithPlugin ({ "@pitch.mid", "-o", "@pitch.wav", "--max-tail", "0",
                                              "--set", "waveform=0.4444", "--set", "cutoff=1", "--set", "chord=0.05" });
-        ASSERT_EQ (run.exitCode, 0) << run.output;
+        ASSERT_EQ (run.ExitCode, 0) << run.Output;
 
-        const auto wav = readWav (file ("pitch.wav"));
-        ASSERT_EQ (wav.audio.getNumSamples(), 48000);
-        EXPECT_NEAR (dominantFrequency (wav, 0.2, 0.9), note.hertz, note.hertz * 0.003);
+        const auto wav = ReadWav (File ("pitch.wav"));
+        ASSERT_EQ (wav.Audio.getNumSamples(), 48000);
+        EXPECT_NEAR (DominantFrequency (wav, 0.2, 0.9), note.Hertz, note.Hertz * 0.003);
     }
 }
 
 // Frequencies of successive cycles of the left channel, from interpolated upward zero crossings.
-std::vector<double> cycleFrequencies (const WavFile& wav, double fromSeconds, double toSeconds)
+std::vector<double> CycleFrequencies (const WavFile& wav, double fromSeconds, double toSeconds)
 {
-    const auto from = (int) (fromSeconds * wav.sampleRate) - 1, to = (int) (toSeconds * wav.sampleRate);
-    return CycleFrequencies (wav.audio.getReadPointer (0, from), to - from, wav.sampleRate);
+    const auto from = (int) (fromSeconds * wav.SampleRate) - 1, to = (int) (toSeconds * wav.SampleRate);
+    return CycleFrequencies (wav.Audio.getReadPointer (0, from), to - from, wav.SampleRate);
 }
 
 // The modulation wheel reaches the plug-in (a VST3 host sends it through parameters) and
@@ -345,15 +345,15 @@ TEST_P (RendererFormatTest, ModulationWheelBringsVibrato)
     for (const int wheel : { 0, 127 })
     {
         SCOPED_TRACE ("wheel " + std::to_string (wheel));
-        auto track = noteTrack (57, 0, 2 * ticksPerBeat);
-        track.addEvent (juce::MidiMessage::controllerEvent (1, 1, wheel), ticksPerBeat / 5);
+        auto track = NoteTrack (57, 0, 2 * TicksPerBeat);
+        track.addEvent (juce::MidiMessage::controllerEvent (1, 1, wheel), TicksPerBeat / 5);
         track.sort();
-        writeMidi (file ("wheel.mid"), { tempoTrack ({ { 0, 120.0 } }), track });
+        WriteMidi (File ("wheel.mid"), { TempoTrack ({ { 0, 120.0 } }), track });
 
-        const auto run = renderWithPlugin ({ "@wheel.mid", "-o", "@wheel.wav", "--max-tail", "0", "--set", "cutoff=0.1" });
-        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto run = RenderWithPlugin ({ "@wheel.mid", "-o", "@wheel.wav", "--max-tail", "0", "--set", "cutoff=0.1" });
+        ASSERT_EQ (run.ExitCode, 0) << run.Output;
 
-        const auto frequencies = cycleFrequencies (readWav (file ("wheel.wav")), 0.2, 0.95);
+        const auto frequencies = CycleFrequencies (ReadWav (File ("wheel.wav")), 0.2, 0.95);
         ASSERT_FALSE (frequencies.empty());
         const auto [lowest, highest] = std::minmax_element (frequencies.begin(), frequencies.end());
         EXPECT_NEAR (*lowest, 220.0, 0.5);
@@ -365,36 +365,36 @@ TEST_P (RendererFormatTest, ModulationWheelBringsVibrato)
 // unless --max-tail cuts it shorter.
 TEST_P (RendererFormatTest, RendersTheReleaseTailUntilSilence)
 {
-    writeSingleNote (file ("tail.mid"), 57, 1.0);
+    WriteSingleNote (File ("tail.mid"), 57, 1.0);
     const int noteEnd = 24000;
 
-    const auto run = renderWithPlugin ({ "@tail.mid", "-o", "@tail.wav" });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-    const auto wav = readWav (file ("tail.wav"));
-    const int length = wav.audio.getNumSamples();
+    const auto run = RenderWithPlugin ({ "@tail.mid", "-o", "@tail.wav" });
+    ASSERT_EQ (run.ExitCode, 0) << run.Output;
+    const auto wav = ReadWav (File ("tail.wav"));
+    const int length = wav.Audio.getNumSamples();
     ASSERT_GT (length, noteEnd + 480);
     EXPECT_LT (length, noteEnd + 30 * 48000);
-    EXPECT_GT (PeakLevelBetween (wav.audio, noteEnd, noteEnd + 480), 1.0e-3f) << "the release is heard";
-    EXPECT_LT (PeakLevelBetween (wav.audio, length - 48, length), 3.2e-6f) << "the last millisecond is below -110 dBFS";
+    EXPECT_GT (PeakLevelBetween (wav.Audio, noteEnd, noteEnd + 480), 1.0e-3f) << "the release is heard";
+    EXPECT_LT (PeakLevelBetween (wav.Audio, length - 48, length), 3.2e-6f) << "the last millisecond is below -110 dBFS";
 
-    const auto cut = renderWithPlugin ({ "@tail.mid", "-o", "@cut.wav", "--max-tail", "0.005" });
-    ASSERT_EQ (cut.exitCode, 0) << cut.output;
-    EXPECT_EQ (readWav (file ("cut.wav")).audio.getNumSamples(), noteEnd + 240);
+    const auto cut = RenderWithPlugin ({ "@tail.mid", "-o", "@cut.wav", "--max-tail", "0.005" });
+    ASSERT_EQ (cut.ExitCode, 0) << cut.Output;
+    EXPECT_EQ (ReadWav (File ("cut.wav")).Audio.getNumSamples(), noteEnd + 240);
 }
 
 TEST_P (RendererFormatTest, SetsParametersAndSavesTheState)
 {
-    writeSingleNote (file ("set.mid"), 57, 0.5);
-    const auto textsShown = GetParam() == PluginFormat::vst3;
-    const auto run = renderWithPlugin ({ "@set.mid", "-o", "@set.wav", "--max-tail", "0", "--save-state", "@state.bin",
+    WriteSingleNote (File ("set.mid"), 57, 0.5);
+    const auto textsShown = GetParam() == PluginFormat::Vst3;
+    const auto run = RenderWithPlugin ({ "@set.mid", "-o", "@set.wav", "--max-tail", "0", "--save-state", "@state.bin",
                                          "--set", "cutoff=0.6", "--set", "tuning=0",
                                          "--set", textsShown ? "chord=Fat Moog" : "chord=0.6316",
                                          "--set", textsShown ? "waveform=sine1" : "waveform=0.4444",
                                          "--set", textsShown ? "volume=-6 dB" : "volume=0.4",
                                          "--set", textsShown ? "length=2.0 s" : "length=0.8" });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
+    ASSERT_EQ (run.ExitCode, 0) << run.Output;
 
-    auto saved = savedParameters (file ("state.bin"));
+    auto saved = SavedParameters (File ("state.bin"));
     EXPECT_NEAR (saved["cutoff"], 0.6, 5.0e-5);
     EXPECT_NEAR (saved["tuning"], 0.0, 5.0e-5);
     EXPECT_EQ (std::lround (saved["chord"] * 19.0), 12);
@@ -408,17 +408,17 @@ TEST_P (RendererFormatTest, SetsParametersAndSavesTheState)
     else
     {
         // JUCE's LV2 hosting sees no value texts, so a text cannot be matched there.
-        const auto text = renderWithPlugin ({ "@set.mid", "-o", "@text.wav", "--set", "chord=Fat Moog" });
-        EXPECT_NE (text.exitCode, 0);
-        EXPECT_TRUE (text.output.contains ("'chord' shows no value texts")) << text.output;
-        EXPECT_FALSE (file ("text.wav").exists());
+        const auto text = RenderWithPlugin ({ "@set.mid", "-o", "@text.wav", "--set", "chord=Fat Moog" });
+        EXPECT_NE (text.ExitCode, 0);
+        EXPECT_TRUE (text.Output.contains ("'chord' shows no value texts")) << text.Output;
+        EXPECT_FALSE (File ("text.wav").exists());
     }
 
     // The saved blob loads back and is saved again with the same values.
-    const auto reload = renderWithPlugin ({ "@set.mid", "-o", "@again.wav", "--max-tail", "0",
+    const auto reload = RenderWithPlugin ({ "@set.mid", "-o", "@again.wav", "--max-tail", "0",
                                             "--state", "@state.bin", "--save-state", "@again.bin" });
-    ASSERT_EQ (reload.exitCode, 0) << reload.output;
-    auto again = savedParameters (file ("again.bin"));
+    ASSERT_EQ (reload.ExitCode, 0) << reload.Output;
+    auto again = SavedParameters (File ("again.bin"));
 
     for (const auto* identifier : { "volume", "cutoff", "reso", "decay", "length", "pwidth", "waveform", "chord", "tuning" })
         EXPECT_NEAR (again[identifier], saved[identifier], 5.0e-5) << identifier;
@@ -426,15 +426,15 @@ TEST_P (RendererFormatTest, SetsParametersAndSavesTheState)
 
 TEST_P (RendererFormatTest, LoadsASettingsDocument)
 {
-    writeSingleNote (file ("doc.mid"), 57, 0.5);
-    file ("settings.xml").replaceWithText ("<?xml version=\"1.0\"?>\n"
+    WriteSingleNote (File ("doc.mid"), 57, 0.5);
+    File ("settings.xml").replaceWithText ("<?xml version=\"1.0\"?>\n"
                                            "<settings cutoff=\"0.25\" reso=\"0.7\" chord=\"0.0\" waveform=\"0.3333\"/>\n");
 
-    const auto run = renderWithPlugin ({ "@doc.mid", "-o", "@doc.wav", "--max-tail", "0",
+    const auto run = RenderWithPlugin ({ "@doc.mid", "-o", "@doc.wav", "--max-tail", "0",
                                          "--state", "@settings.xml", "--save-state", "@doc.bin" });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
+    ASSERT_EQ (run.ExitCode, 0) << run.Output;
 
-    auto saved = savedParameters (file ("doc.bin"));
+    auto saved = SavedParameters (File ("doc.bin"));
     EXPECT_NEAR (saved["cutoff"], 0.25, 5.0e-5);
     EXPECT_NEAR (saved["reso"], 0.7, 5.0e-5);
     EXPECT_NEAR (saved["chord"], 0.0, 5.0e-5);
@@ -442,13 +442,38 @@ TEST_P (RendererFormatTest, LoadsASettingsDocument)
     EXPECT_NEAR (saved["volume"], 0.5, 5.0e-5) << "a parameter the document leaves out keeps its default";
 }
 
+// The help and --list name the parameters as the hosted plug-in does, in its own order.
+TEST_P (RendererFormatTest, HelpAndListNameThePluginsParameters)
+{
+    const juce::StringArray identifiers { "volume", "cutoff", "reso", "decay", "length",
+                                          "pwidth", "waveform", "chord", "tuning" };
+    const auto help = RenderWithPlugin ({ "--help" });
+    ASSERT_EQ (help.ExitCode, 0) << help.Output;
+    EXPECT_TRUE (help.Output.contains ("\nIdentifiers: " + identifiers.joinIntoString (", ") + ".\n")) << help.Output;
+
+    const auto list = RenderWithPlugin ({ "--list" });
+    ASSERT_EQ (list.ExitCode, 0) << list.Output;
+    const auto lines = juce::StringArray::fromLines (list.Output.trimEnd());
+    ASSERT_EQ (lines.size(), identifiers.size()) << list.Output;
+
+    for (int i = 0; i < identifiers.size(); ++i)
+        EXPECT_EQ (lines[i].upToFirstOccurrenceOf (" ", false, false), identifiers[i]) << list.Output;
+}
+
+TEST_F (RendererTest, HelpWithoutAPluginPointsToTheList)
+{
+    const auto help = Render ({ "--help", "--plugin", "@missing.vst3" });
+    ASSERT_EQ (help.ExitCode, 0) << help.Output;
+    EXPECT_TRUE (help.Output.contains ("\nIdentifiers: --list shows them, from a plug-in that loads.\n")) << help.Output;
+}
+
 TEST_P (RendererFormatTest, DrawsAPicture)
 {
-    writeSingleNote (file ("picture.mid"), 45, 2.0);
-    const auto run = renderWithPlugin ({ "@picture.mid", "-o", "@picture.wav", "--png", "@picture.png", "--max-tail", "0" });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
+    WriteSingleNote (File ("picture.mid"), 45, 2.0);
+    const auto run = RenderWithPlugin ({ "@picture.mid", "-o", "@picture.wav", "--png", "@picture.png", "--max-tail", "0" });
+    ASSERT_EQ (run.ExitCode, 0) << run.Output;
 
-    const auto image = juce::ImageFileFormat::loadFrom (file ("picture.png"));
+    const auto image = juce::ImageFileFormat::loadFrom (File ("picture.png"));
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getWidth(), 1200);
     EXPECT_EQ (image.getHeight(), 640);
@@ -468,9 +493,9 @@ TEST_P (RendererFormatTest, DrawsAPicture)
 // ringing ahead. A note at time 0 then starts the WAV from silence.
 TEST_P (RendererFormatTest, NotesStartOnTheirTime)
 {
-    constexpr int key = 12; // 16.35 Hz
+    constexpr int Key = 12; // 16.35 Hz
     const int noteTicks[] = { 240, 491, 746 }; // a quarter, a half and three quarters of a second, off block boundaries
-    writeMidi (file ("zero.mid"), { tempoTrack ({ { 0, 120.0 } }), noteTrack (key, 0, 240) });
+    WriteMidi (File ("zero.mid"), { TempoTrack ({ { 0, 120.0 } }), NoteTrack (Key, 0, 240) });
 
     for (const int rate : { 44100, 48000, 96000 })
     {
@@ -480,15 +505,15 @@ TEST_P (RendererFormatTest, NotesStartOnTheirTime)
         for (const auto tick : noteTicks)
         {
             SCOPED_TRACE ("note at tick " + std::to_string (tick));
-            writeMidi (file ("time.mid"), { tempoTrack ({ { 0, 120.0 } }), noteTrack (key, tick, tick + 240) });
-            const auto run = renderWithPlugin ({ "@time.mid", "-o", "@time.wav", "--rate", juce::String (rate), "--max-tail", "0",
+            WriteMidi (File ("time.mid"), { TempoTrack ({ { 0, 120.0 } }), NoteTrack (Key, tick, tick + 240) });
+            const auto run = RenderWithPlugin ({ "@time.mid", "-o", "@time.wav", "--rate", juce::String (rate), "--max-tail", "0",
                                                  "--set", "waveform=0.2222", "--set", "cutoff=1", "--set", "reso=0" });
-            ASSERT_EQ (run.exitCode, 0) << run.output;
-            const auto wav = readWav (file ("time.wav"));
-            const double start = tick / (2.0 * ticksPerBeat) * rate;
-            const auto* samples = wav.audio.getReadPointer (0);
+            ASSERT_EQ (run.ExitCode, 0) << run.Output;
+            const auto wav = ReadWav (File ("time.wav"));
+            const double start = tick / (2.0 * TicksPerBeat) * rate;
+            const auto* samples = wav.Audio.getReadPointer (0);
 
-            EXPECT_LT (PeakLevelBetween (wav.audio, 0, (int) start - 1), 1.0e-4f) << "sound before the note";
+            EXPECT_LT (PeakLevelBetween (wav.Audio, 0, (int) start - 1), 1.0e-4f) << "sound before the note";
 
             // The line through the attack's first dozen samples, and where it crosses zero.
             const int from = (int) std::ceil (start) + 2, count = 12;
@@ -512,15 +537,15 @@ TEST_P (RendererFormatTest, NotesStartOnTheirTime)
 
         EXPECT_GE (measured, 2);
 
-        const auto atZero = renderWithPlugin ({ "@zero.mid", "-o", "@zero.wav", "--rate", juce::String (rate), "--max-tail", "0" });
-        ASSERT_EQ (atZero.exitCode, 0) << atZero.output;
-        const auto zero = readWav (file ("zero.wav"));
-        EXPECT_LT (std::abs (zero.audio.getSample (0, 0)), 1.0e-4f) << "the WAV must start from silence, not a click";
-        EXPECT_GT (PeakLevelBetween (zero.audio, 0, rate / 50), 0.001f) << "the note sounds from the start";
+        const auto atZero = RenderWithPlugin ({ "@zero.mid", "-o", "@zero.wav", "--rate", juce::String (rate), "--max-tail", "0" });
+        ASSERT_EQ (atZero.ExitCode, 0) << atZero.Output;
+        const auto zero = ReadWav (File ("zero.wav"));
+        EXPECT_LT (std::abs (zero.Audio.getSample (0, 0)), 1.0e-4f) << "the WAV must start from silence, not a click";
+        EXPECT_GT (PeakLevelBetween (zero.Audio, 0, rate / 50), 0.001f) << "the note sounds from the start";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Renderer, RendererFormatTest, ::testing::Values (PluginFormat::vst3, PluginFormat::lv2), formatName);
+INSTANTIATE_TEST_SUITE_P (Renderer, RendererFormatTest, ::testing::Values (PluginFormat::Vst3, PluginFormat::Lv2), FormatName);
 
 // JUCE's LV2 hosting scans ~/.lv2 and the system's LV2 folders (/usr/lib/lv2, where the package
 // installs the plug-in); a copy of the plug-in installed there must not hide the bundle asked
@@ -529,11 +554,11 @@ INSTANTIATE_TEST_SUITE_P (Renderer, RendererFormatTest, ::testing::Values (Plugi
 // named with --plugin.
 TEST_F (RendererTest, LoadsTheLv2BundleAskedForWithACopyInstalled)
 {
-    if (! pluginsBuilt())
+    if (! PluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
 
     const juce::File bundle (GORLAN_LV2_BUNDLE);
-    const auto home = file ("home"), searched = file ("lv2");
+    const auto home = File ("home"), searched = File ("lv2");
 
     for (const auto& installed : { home.getChildFile (".lv2"), searched })
     {
@@ -544,30 +569,30 @@ TEST_F (RendererTest, LoadsTheLv2BundleAskedForWithACopyInstalled)
             ASSERT_TRUE (module.replaceWithText ("not a shared object"));
     }
 
-    writeSingleNote (file ("note.mid"), 57, 0.5);
+    WriteSingleNote (File ("note.mid"), 57, 0.5);
 
     RenderRun run;
     {
         const ScopedHome installedCopy (home);
         const ScopedEnvironmentVariable searchPath ("LV2_PATH", searched.getFullPathName().toRawUTF8());
-        run = render ({ "@note.mid", "-o", "@note.wav", "--max-tail", "0", "--plugin", bundle.getFullPathName() });
+        run = Render ({ "@note.mid", "-o", "@note.wav", "--max-tail", "0", "--plugin", bundle.getFullPathName() });
     }
 
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-    const auto wav = readWav (file ("note.wav"));
-    EXPECT_EQ (wav.audio.getNumSamples(), 12000);
-    EXPECT_GT (PeakLevel (wav.audio), 0.01f);
+    ASSERT_EQ (run.ExitCode, 0) << run.Output;
+    const auto wav = ReadWav (File ("note.wav"));
+    EXPECT_EQ (wav.Audio.getNumSamples(), 12000);
+    EXPECT_GT (PeakLevel (wav.Audio), 0.01f);
 }
 
 // Each failure is one line naming the problem, a non-zero exit, and no output file.
 TEST_F (RendererTest, FailuresLeaveNoOutputBehind)
 {
-    writeSingleNote (file ("good.mid"), 57, 0.5);
-    file ("garbage.mid").replaceWithText ("this is not MIDI");
-    writeMidi (file ("silent.mid"), { tempoTrack ({ { 0, 120.0 } }) });
-    file ("garbage.state").replaceWithText ("\x01\x02 not a state");
-    file ("other.xml").replaceWithText ("<preset cutoff=\"0.5\"/>");
-    ASSERT_TRUE (file ("folder.mid").createDirectory());
+    WriteSingleNote (File ("good.mid"), 57, 0.5);
+    File ("garbage.mid").replaceWithText ("this is not MIDI");
+    WriteMidi (File ("silent.mid"), { TempoTrack ({ { 0, 120.0 } }) });
+    File ("garbage.state").replaceWithText ("\x01\x02 not a state");
+    File ("other.xml").replaceWithText ("<preset cutoff=\"0.5\"/>");
+    ASSERT_TRUE (File ("folder.mid").createDirectory());
 
     // States held to what the plug-in writes: every parameter a number from 0 to 1, named as it is.
     const std::pair<const char*, const char*> documents[] = {
@@ -579,16 +604,16 @@ TEST_F (RendererTest, FailuresLeaveNoOutputBehind)
         { "silent.xml", "<settings volume=\"0\"/>" },
     };
     for (const auto& [name, text] : documents)
-        file (name).replaceWithText (text);
+        File (name).replaceWithText (text);
 
     const std::string settingsText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <settings volume=\"0.5000\"/>");
-    file ("long.state").replaceWithData (SavedStateBlob (settingsText, SavedStateMarker, 0x7fffffff - (int) settingsText.size()).getData(),
+    File ("long.state").replaceWithData (SavedStateBlob (settingsText, SavedStateMarker, 0x7fffffff - (int) settingsText.size()).getData(),
                                          settingsText.size() + 9);
-    file ("short.state").replaceWithData (SavedStateBlob (settingsText, SavedStateMarker, -1).getData(), settingsText.size() + 9);
-    file ("huge.state").replaceWithText (juce::String::repeatedString ("<!-- padding -->", 70000) + "<settings/>");
-    file ("huge.mid").replaceWithData (std::string (17 * 1024 * 1024, '\0').data(), 17 * 1024 * 1024);
+    File ("short.state").replaceWithData (SavedStateBlob (settingsText, SavedStateMarker, -1).getData(), settingsText.size() + 9);
+    File ("huge.state").replaceWithText (juce::String::repeatedString ("<!-- padding -->", 70000) + "<settings/>");
+    File ("huge.mid").replaceWithData (std::string (17 * 1024 * 1024, '\0').data(), 17 * 1024 * 1024);
 
-    const struct { juce::StringArray arguments; const char* message; bool needsPlugin; } cases[] = {
+    const struct { juce::StringArray Arguments; const char* Message; bool NeedsPlugin; } cases[] = {
         { { "@missing.mid" }, "cannot read MIDI file", false },
         { { "@garbage.mid" }, "not a Standard MIDI File", false },
         { { "@silent.mid" }, "has no notes", false },
@@ -647,20 +672,20 @@ TEST_F (RendererTest, FailuresLeaveNoOutputBehind)
         { { "@good.mid", "--state", "-" }, "--state takes a file, not standard input", false },
     };
 
-    const auto inputs = filesIn (folder);
+    const auto inputs = FilesIn (Folder);
 
     for (const auto& failure : cases)
     {
-        if (failure.needsPlugin && ! pluginsBuilt())
+        if (failure.NeedsPlugin && ! PluginsBuilt())
             continue;
 
-        SCOPED_TRACE (failure.arguments.joinIntoString (" "));
-        auto arguments = failure.arguments;
+        SCOPED_TRACE (failure.Arguments.joinIntoString (" "));
+        auto arguments = failure.Arguments;
         if (! arguments.contains ("-o"))
             arguments.addArray ({ "-o", "@out.wav", "--png", "@out.png", "--save-state", "@out.state" });
 
-        expectOneLineFailure (render (arguments), "gorlan-render: ", failure.message);
-        EXPECT_EQ (filesIn (folder), inputs);
+        ExpectOneLineFailure (Render (arguments), "gorlan-render: ", failure.Message);
+        EXPECT_EQ (FilesIn (Folder), inputs);
     }
 }
 
@@ -669,10 +694,10 @@ TEST_F (RendererTest, FailuresLeaveNoOutputBehind)
 // --list shows what each --set became.
 TEST_F (RendererTest, ABareNumberIsTheHostValueAndAnythingElseCarriesItsUnit)
 {
-    if (! pluginsBuilt())
+    if (! PluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
 
-    const struct { const char* set; const char* identifier; double value; const char* shown; } cases[] = {
+    const struct { const char* Set; const char* Identifier; double Value; const char* Shown; } cases[] = {
         { "volume=0 dB", "volume", 0.5, "+0.0 dB" },       { "volume=-6dB", "volume", 0.3969, "-6.0 dB" },
         { "volume=1", "volume", 1.0, "+18.1 dB" },          { "volume=0.5", "volume", 0.5, "+0.0 dB" },
         { "reso=2 %", "reso", 0.02, "2 %" },                { "reso=1", "reso", 1.0, "100 %" },
@@ -684,18 +709,18 @@ TEST_F (RendererTest, ABareNumberIsTheHostValueAndAnythingElseCarriesItsUnit)
 
     for (const auto& value : cases)
     {
-        SCOPED_TRACE (value.set);
-        const auto run = render ({ "--list", "--set", value.set });
-        ASSERT_EQ (run.exitCode, 0) << run.output;
+        SCOPED_TRACE (value.Set);
+        const auto run = Render ({ "--list", "--set", value.Set });
+        ASSERT_EQ (run.ExitCode, 0) << run.Output;
 
-        const auto line = juce::StringArray::fromLines (run.output)[juce::StringArray { "volume", "cutoff", "reso", "decay", "length",
+        const auto line = juce::StringArray::fromLines (run.Output)[juce::StringArray { "volume", "cutoff", "reso", "decay", "length",
                                                                                          "pwidth", "waveform", "chord", "tuning" }
-                                                                         .indexOf (value.identifier)];
+                                                                         .indexOf (value.Identifier)];
         auto fields = juce::StringArray::fromTokens (line, true);
         fields.removeEmptyStrings();
         ASSERT_GE (fields.size(), 3) << line;
-        EXPECT_NEAR (fields[2].getDoubleValue(), value.value, 6.0e-4) << line;
-        EXPECT_TRUE (line.trimEnd().endsWith (value.shown)) << line;
+        EXPECT_NEAR (fields[2].getDoubleValue(), value.Value, 6.0e-4) << line;
+        EXPECT_TRUE (line.trimEnd().endsWith (value.Shown)) << line;
     }
 }
 
@@ -706,23 +731,23 @@ TEST_F (RendererTest, ABareNumberIsTheHostValueAndAnythingElseCarriesItsUnit)
 // the oversampler's filters.
 TEST_F (RendererTest, NoteOnsetsDoNotDependOnTheBlockSize)
 {
-    if (! pluginsBuilt())
+    if (! PluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
 
-    writeMidi (file ("two.mid"), { tempoTrack ({ { 0, 120.0 } }),
-                                   noteTrack (69, (int) (0.6 * ticksPerBeat), ticksPerBeat),
-                                   noteTrack (76, (int) (3.4 * ticksPerBeat), 4 * ticksPerBeat) });
+    WriteMidi (File ("two.mid"), { TempoTrack ({ { 0, 120.0 } }),
+                                   NoteTrack (69, (int) (0.6 * TicksPerBeat), TicksPerBeat),
+                                   NoteTrack (76, (int) (3.4 * TicksPerBeat), 4 * TicksPerBeat) });
 
     const auto onsetsWithBlock = [this] (const char* block)
     {
-        const auto run = render ({ "@two.mid", "-o", "@two.wav", "--block", block, "--max-tail", "0",
+        const auto run = Render ({ "@two.mid", "-o", "@two.wav", "--block", block, "--max-tail", "0",
                                    "--set", "waveform=Square", "--set", "cutoff=1" });
-        EXPECT_EQ (run.exitCode, 0) << run.output;
-        const auto wav = readWav (file ("two.wav"));
+        EXPECT_EQ (run.ExitCode, 0) << run.Output;
+        const auto wav = ReadWav (File ("two.wav"));
         std::vector<int> onsets;
         for (const double from : { 0.0, 1.2 })
-            for (int i = (int) (from * wav.sampleRate); i < wav.audio.getNumSamples(); ++i)
-                if (std::abs (wav.audio.getSample (0, i)) > 1.0e-2f)
+            for (int i = (int) (from * wav.SampleRate); i < wav.Audio.getNumSamples(); ++i)
+                if (std::abs (wav.Audio.getSample (0, i)) > 1.0e-2f)
                 {
                     onsets.push_back (i);
                     break;
@@ -743,10 +768,10 @@ TEST_F (RendererTest, NoteOnsetsDoNotDependOnTheBlockSize)
 // The demo phrase shows a bass line, chords and both wheels.
 TEST_F (RendererTest, WritesTheDemoPhrase)
 {
-    const auto run = render ({ "--write-demo-midi", "@demo.mid" });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto run = Render ({ "--write-demo-midi", "@demo.mid" });
+    ASSERT_EQ (run.ExitCode, 0) << run.Output;
 
-    juce::FileInputStream stream (file ("demo.mid"));
+    juce::FileInputStream stream (File ("demo.mid"));
     juce::MidiFile midi;
     int type = -1;
     ASSERT_TRUE (midi.readFrom (stream, true, &type));
@@ -784,39 +809,39 @@ namespace
 using namespace midibytes;
 
 // One note of key 69 from tick 0 to tick 480: half a second at the default 120 beats a minute.
-const std::string halfSecondNote = Track ({ { 0, NoteOn (69) }, { 480, NoteOff (69) } });
+const std::string HalfSecondNote = Track ({ { 0, NoteOn (69) }, { 480, NoteOff (69) } });
 
-void writeBytes (const juce::File& file, const std::string& bytes)
+void WriteBytes (const juce::File& file, const std::string& bytes)
 {
     file.replaceWithData (bytes.data(), bytes.size());
 }
 
-enum class Sound { none, present, silentFirstHalf, inSecondHalf, onlyA440, inBothHalves };
+enum class Sound { None, Present, SilentFirstHalf, InSecondHalf, OnlyA440, InBothHalves };
 
 struct MidiCase
 {
-    const char* name;
-    std::string bytes;
-    juce::StringArray options;
-    const char* failure;  // nullptr: must render
-    int samples;          // -1: not checked
-    Sound sound;
+    const char* Name;
+    std::string Bytes;
+    juce::StringArray Options;
+    const char* Failure;  // nullptr: must render
+    int Samples;          // -1: not checked
+    Sound Heard;
 };
 
-void checkSound (const juce::AudioBuffer<float>& audio, Sound sound)
+void CheckSound (const juce::AudioBuffer<float>& audio, Sound sound)
 {
     const int length = audio.getNumSamples();
 
     switch (sound)
     {
-        case Sound::none:            EXPECT_EQ (PeakLevel (audio), 0.0f); break;
-        case Sound::present:         EXPECT_GT (PeakLevel (audio), 0.01f); break;
-        case Sound::silentFirstHalf: EXPECT_LT (PeakLevelBetween (audio, 0, 23000), 1.0e-4f) << "the zero-length note held";
+        case Sound::None:            EXPECT_EQ (PeakLevel (audio), 0.0f); break;
+        case Sound::Present:         EXPECT_GT (PeakLevel (audio), 0.01f); break;
+        case Sound::SilentFirstHalf: EXPECT_LT (PeakLevelBetween (audio, 0, 23000), 1.0e-4f) << "the zero-length note held";
                                      EXPECT_GT (PeakLevelBetween (audio, 25000, length), 0.01f); break;
-        case Sound::inSecondHalf:    EXPECT_GT (PeakLevelBetween (audio, 30000, 47000), 0.01f) << "the second note was cut"; break;
-        case Sound::inBothHalves:    EXPECT_GT (PeakLevelBetween (audio, 2000, 22000), 0.01f) << "the first note is missing";
+        case Sound::InSecondHalf:    EXPECT_GT (PeakLevelBetween (audio, 30000, 47000), 0.01f) << "the second note was cut"; break;
+        case Sound::InBothHalves:    EXPECT_GT (PeakLevelBetween (audio, 2000, 22000), 0.01f) << "the first note is missing";
                                      EXPECT_GT (PeakLevelBetween (audio, 26000, 46000), 0.01f) << "the second note is missing"; break;
-        case Sound::onlyA440:
+        case Sound::OnlyA440:
         {
             // One note of key 69 at the level one note has: no stray note from misread bytes.
             std::vector<float> mix ((size_t) juce::jmin (length, 20000) - 2000);
@@ -833,145 +858,145 @@ void checkSound (const juce::AudioBuffer<float>& audio, Sound sound)
 
 TEST_F (RendererTest, ReadsEveryValidMidiFileAndRefusesTheRest)
 {
-    if (! pluginsBuilt())
+    if (! PluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
 
     const auto oneTrack = Header (1, 1, 480);
     const MidiCase cases[] = {
-        { "unknown chunk before the tracks", Header (0, 1, 480) + Chunk ("XFIH", std::string ("abc\0", 4)) + halfSecondNote,
-          {}, nullptr, 24000, Sound::present },
-        { "unknown chunk after the tracks", oneTrack + halfSecondNote + Chunk ("Junk", std::string (10, '\x7f')),
-          {}, nullptr, 24000, Sound::present },
-        { "header longer than six bytes", Header (1, 1, 480, std::string (4, '\0')) + halfSecondNote,
-          {}, nullptr, 24000, Sound::present },
-        { "RIFF container (RMID)", RiffWrapped (oneTrack + halfSecondNote), {}, nullptr, 24000, Sound::present },
+        { "unknown chunk before the tracks", Header (0, 1, 480) + Chunk ("XFIH", std::string ("abc\0", 4)) + HalfSecondNote,
+          {}, nullptr, 24000, Sound::Present },
+        { "unknown chunk after the tracks", oneTrack + HalfSecondNote + Chunk ("Junk", std::string (10, '\x7f')),
+          {}, nullptr, 24000, Sound::Present },
+        { "header longer than six bytes", Header (1, 1, 480, std::string (4, '\0')) + HalfSecondNote,
+          {}, nullptr, 24000, Sound::Present },
+        { "RIFF container (RMID)", RiffWrapped (oneTrack + HalfSecondNote), {}, nullptr, 24000, Sound::Present },
         { "SMPTE time: 25 frames of 40 ticks a second, note of 500 ticks", Header (1, 1, 0xe728)
-              + Track ({ { 0, NoteOn (69) }, { 500, NoteOff (69) } }), {}, nullptr, 24000, Sound::present },
-        { "time division 0", Header (1, 1, 0) + halfSecondNote, {}, "time division (0)", -1, Sound::none },
-        { "track chunk cut short", oneTrack + halfSecondNote.substr (0, halfSecondNote.size() - 5), {}, "cut short", -1, Sound::none },
-        { "tempo only", oneTrack + Track ({ { 0, Tempo (500000) } }, 1920), {}, "has no notes", -1, Sound::none },
+              + Track ({ { 0, NoteOn (69) }, { 500, NoteOff (69) } }), {}, nullptr, 24000, Sound::Present },
+        { "time division 0", Header (1, 1, 0) + HalfSecondNote, {}, "time division (0)", -1, Sound::None },
+        { "track chunk cut short", oneTrack + HalfSecondNote.substr (0, HalfSecondNote.size() - 5), {}, "cut short", -1, Sound::None },
+        { "tempo only", oneTrack + Track ({ { 0, Tempo (500000) } }, 1920), {}, "has no notes", -1, Sound::None },
         { "tempo only, silence asked for", oneTrack + Track ({ { 0, Tempo (500000) } }, 1920), { "--allow-silence" },
-          nullptr, 96000, Sound::none },
+          nullptr, 96000, Sound::None },
         { "zero-length note alone at tick 0", oneTrack + Track ({ { 0, NoteOn (69) }, { 0, NoteOff (69) } }), {},
-          "the render is empty", -1, Sound::none },
+          "the render is empty", -1, Sound::None },
         { "zero-length note, then a note of the same key", oneTrack
               + Track ({ { 0, NoteOn (69) }, { 0, NoteOff (69) }, { 480, NoteOn (69) }, { 480, NoteOff (69) } }),
-          {}, nullptr, 48000, Sound::silentFirstHalf },
+          {}, nullptr, 48000, Sound::SilentFirstHalf },
         { "a note ends on another track where the next of its key begins", Header (1, 2, 480)
               + Track ({ { 480, NoteOn (69) }, { 480, NoteOff (69) } }) + Track ({ { 0, NoteOn (69) }, { 480, NoteOff (69) } }),
-          {}, nullptr, 48000, Sound::inSecondHalf },
-        { "a lone note-on at tick 0", oneTrack + Track ({ { 0, NoteOn (69) } }), { "--max-tail", "30" }, nullptr, -1, Sound::present },
+          {}, nullptr, 48000, Sound::InSecondHalf },
+        { "a lone note-on at tick 0", oneTrack + Track ({ { 0, NoteOn (69) } }), { "--max-tail", "30" }, nullptr, -1, Sound::Present },
         { "four hours, more than a WAV file holds", oneTrack + Track ({ { 0, NoteOn (69) }, { 4 * 3600 * 960, NoteOff (69) } }),
-          {}, "more than a WAV file holds", -1, Sound::none },
+          {}, "more than a WAV file holds", -1, Sound::None },
 
         // SysEx: F0 and F7 events are skipped by their variable-length size, whatever their bytes.
         { "an escape (F7) event between the note's on and off", oneTrack
               + Track ({ { 0, NoteOn (69) }, { 0, std::string ("\xf7\x02\xf8\xfa", 4) }, { 480, NoteOff (69) } }),
-          {}, nullptr, 24000, Sound::onlyA440 },
+          {}, nullptr, 24000, Sound::OnlyA440 },
         { "an escape (F7) event of three data bytes", oneTrack
               + Track ({ { 0, NoteOn (69) }, { 0, std::string ("\xf7\x03\x01\x02\x03", 5) }, { 480, NoteOff (69) } }),
-          {}, nullptr, 24000, Sound::onlyA440 },
+          {}, nullptr, 24000, Sound::OnlyA440 },
         { "a SysEx event without a closing F7 byte", oneTrack
               + Track ({ { 0, std::string ("\xf0\x03\x43\x12\x00", 5) }, { 0, NoteOn (69) }, { 480, NoteOff (69) },
                          { 0, NoteOn (72) }, { 480, NoteOff (72) } }),
-          {}, nullptr, 48000, Sound::inBothHalves },
+          {}, nullptr, 48000, Sound::InBothHalves },
         { "a SysEx packet continued by F7 packets", oneTrack
               + Track ({ { 0, NoteOn (69) }, { 0, std::string ("\xf0\x02\x43\x12", 4) }, { 10, std::string ("\xf7\x02\x00\x01", 4) },
                          { 10, std::string ("\xf7\x01\xf7", 3) }, { 460, NoteOff (69) } }),
-          {}, nullptr, 24000, Sound::onlyA440 },
+          {}, nullptr, 24000, Sound::OnlyA440 },
         { "running status over a meta event", oneTrack
               + Track ({ { 0, NoteOn (69) }, { 0, std::string ("\xff\x01\x02hi", 5) }, { 480, std::string ("\x45\x00", 2) } }),
-          {}, nullptr, 24000, Sound::onlyA440 },
+          {}, nullptr, 24000, Sound::OnlyA440 },
 
         // SMPTE time: -24, -25, -29 (29.97 frames a second, drop-frame) and -30 only.
         { "SMPTE time: 29.97 frames of 100 ticks, a note of 2997 ticks lasts one second", Header (1, 1, 0xe364)
-              + Track ({ { 0, NoteOn (69) }, { 2997, NoteOff (69) } }), {}, nullptr, 48000, Sound::present },
+              + Track ({ { 0, NoteOn (69) }, { 2997, NoteOff (69) } }), {}, nullptr, 48000, Sound::Present },
         { "SMPTE time: 24 frames of 40 ticks, a note of 960 ticks", Header (1, 1, 0xe828)
-              + Track ({ { 0, NoteOn (69) }, { 960, NoteOff (69) } }), {}, nullptr, 48000, Sound::present },
-        { "SMPTE time: -20 frames a second", Header (1, 1, 0xec64) + halfSecondNote, {},
-          "(0xEC64) gives -20 SMPTE frames a second; only -24, -25, -29 (29.97) and -30 are SMPTE rates", -1, Sound::none },
-        { "SMPTE time: 0 ticks a frame", Header (1, 1, 0xe700) + halfSecondNote, {}, "0 ticks a frame", -1, Sound::none },
-        { "type 2", Header (2, 1, 480) + halfSecondNote, {}, "MIDI file type 2 is not supported", -1, Sound::none },
+              + Track ({ { 0, NoteOn (69) }, { 960, NoteOff (69) } }), {}, nullptr, 48000, Sound::Present },
+        { "SMPTE time: -20 frames a second", Header (1, 1, 0xec64) + HalfSecondNote, {},
+          "(0xEC64) gives -20 SMPTE frames a second; only -24, -25, -29 (29.97) and -30 are SMPTE rates", -1, Sound::None },
+        { "SMPTE time: 0 ticks a frame", Header (1, 1, 0xe700) + HalfSecondNote, {}, "0 ticks a frame", -1, Sound::None },
+        { "type 2", Header (2, 1, 480) + HalfSecondNote, {}, "MIDI file type 2 is not supported", -1, Sound::None },
 
         // Malformed events: refused with the track and the byte where the fault lies.
         { "a meta event running past its track", oneTrack
               + Chunk ("MTrk", VariableLength (0) + NoteOn (69) + VariableLength (0) + std::string ("\xff\x01\x7f" "ab", 5)),
-          {}, "track 1, byte 27: a meta event of 127 bytes runs past the end of the track", -1, Sound::none },
+          {}, "track 1, byte 27: a meta event of 127 bytes runs past the end of the track", -1, Sound::None },
         { "a tempo event of length 1", oneTrack
               + Track ({ { 0, std::string ("\xff\x51\x01\x07", 4) }, { 0, NoteOn (69) }, { 480, NoteOff (69) } }),
-          {}, "track 1, byte 23: a meta event of type 0x51 (tempo) has length 1; it takes 3 bytes", -1, Sound::none },
+          {}, "track 1, byte 23: a meta event of type 0x51 (tempo) has length 1; it takes 3 bytes", -1, Sound::None },
         { "a time signature of length 3", oneTrack
               + Track ({ { 0, std::string ("\xff\x58\x03\x04\x02\x18", 6) }, { 0, NoteOn (69) }, { 480, NoteOff (69) } }),
-          {}, "track 1, byte 23: a meta event of type 0x58 (time signature) has length 3; it takes 4 bytes", -1, Sound::none },
+          {}, "track 1, byte 23: a meta event of type 0x58 (time signature) has length 3; it takes 4 bytes", -1, Sound::None },
         { "a tempo of 0", oneTrack + Track ({ { 0, Tempo (0) }, { 0, NoteOn (69) }, { 480, NoteOff (69) } }),
-          {}, "track 1, byte 23: a tempo of 0 microseconds a quarter note", -1, Sound::none },
+          {}, "track 1, byte 23: a tempo of 0 microseconds a quarter note", -1, Sound::None },
         { "a key of 0x80 in a note-on", oneTrack + Track ({ { 0, std::string ("\x90\x80\x64", 3) }, { 480, NoteOff (69) } }),
-          {}, "track 1, byte 24: data byte 1 of a note-on is 0x80; data bytes run from 0x00 to 0x7F", -1, Sound::none },
+          {}, "track 1, byte 24: data byte 1 of a note-on is 0x80; data bytes run from 0x00 to 0x7F", -1, Sound::None },
         { "a velocity of 0xC0", oneTrack + Track ({ { 0, std::string ("\x90\x45\xc0", 3) }, { 480, NoteOff (69) } }),
-          {}, "track 1, byte 25: data byte 2 of a note-on is 0xC0", -1, Sound::none },
+          {}, "track 1, byte 25: data byte 2 of a note-on is 0xC0", -1, Sound::None },
         { "a SysEx event running past its track", oneTrack
               + Chunk ("MTrk", VariableLength (0) + NoteOn (69) + VariableLength (0) + std::string ("\xf0\x10\x01\x02", 4)),
-          {}, "track 1, byte 27: a SysEx event of 16 bytes runs past the end of the track", -1, Sound::none },
+          {}, "track 1, byte 27: a SysEx event of 16 bytes runs past the end of the track", -1, Sound::None },
         { "a delta-time of five bytes", oneTrack
               + Chunk ("MTrk", std::string ("\x81\x81\x81\x81\x01", 5) + NoteOn (69) + std::string ("\x00\xff\x2f\x00", 4)),
-          {}, "track 1, byte 22: a delta-time is longer than the four bytes", -1, Sound::none },
+          {}, "track 1, byte 22: a delta-time is longer than the four bytes", -1, Sound::None },
         { "a note-off cut off by the end of its track", oneTrack
               + Chunk ("MTrk", VariableLength (0) + NoteOn (69) + VariableLength (480) + std::string ("\x80\x45", 2)),
-          {}, "track 1, byte 30: a channel message runs past the end of the track", -1, Sound::none },
+          {}, "track 1, byte 30: a channel message runs past the end of the track", -1, Sound::None },
         { "a real-time status byte", oneTrack + Track ({ { 0, NoteOn (69) }, { 0, std::string ("\xf8") }, { 480, NoteOff (69) } }),
-          {}, "track 1, byte 27: status byte 0xF8 is a real-time or system common message", -1, Sound::none },
+          {}, "track 1, byte 27: status byte 0xF8 is a real-time or system common message", -1, Sound::None },
         { "a data byte with no running status", oneTrack + Track ({ { 0, std::string ("\x45\x64", 2) }, { 480, NoteOff (69) } }),
-          {}, "track 1, byte 23: a data byte (0x45) where an event must start", -1, Sound::none },
+          {}, "track 1, byte 23: a data byte (0x45) where an event must start", -1, Sound::None },
         { "events after the end of the track", oneTrack
               + Chunk ("MTrk", VariableLength (0) + NoteOn (69) + VariableLength (480) + NoteOff (69)
                                    + std::string ("\x00\xff\x2f\x00", 4) + VariableLength (0) + NoteOn (72)),
-          {}, "track 1, byte 35: 4 bytes follow the track's end-of-track event", -1, Sound::none },
-        { "a fault in the second track", Header (1, 2, 480) + halfSecondNote
+          {}, "track 1, byte 35: 4 bytes follow the track's end-of-track event", -1, Sound::None },
+        { "a fault in the second track", Header (1, 2, 480) + HalfSecondNote
               + Track ({ { 0, std::string ("\xff\x51\x02\x07\xa1", 5) } }),
-          {}, "track 2, byte 44: a meta event of type 0x51 (tempo) has length 2", -1, Sound::none },
-        { "a chunk with an unprintable type cut short", oneTrack + halfSecondNote + std::string ("X\x01\xff" "k\x00\x00\x00\x64" "ab", 10),
-          {}, "its 'X\\x01\\xFFk' chunk at byte 35 runs past the end", -1, Sound::none },
+          {}, "track 2, byte 44: a meta event of type 0x51 (tempo) has length 2", -1, Sound::None },
+        { "a chunk with an unprintable type cut short", oneTrack + HalfSecondNote + std::string ("X\x01\xff" "k\x00\x00\x00\x64" "ab", 10),
+          {}, "its 'X\\x01\\xFFk' chunk at byte 35 runs past the end", -1, Sound::None },
 
         // Silence is not a render.
         { "a zero-length note alone at tick 480", oneTrack + Track ({ { 480, NoteOn (69) }, { 0, NoteOff (69) } }), {},
-          "the render is silent, every note ends where it starts", -1, Sound::none },
+          "the render is silent, every note ends where it starts", -1, Sound::None },
         { "a zero-length note at tick 480, silence asked for", oneTrack + Track ({ { 480, NoteOn (69) }, { 0, NoteOff (69) } }),
-          { "--allow-silence" }, nullptr, 24000, Sound::none },
+          { "--allow-silence" }, nullptr, 24000, Sound::None },
         { "four hours with no tail: the hint names what can help", oneTrack
               + Track ({ { 0, NoteOn (69) }, { 4 * 3600 * 960, NoteOff (69) } }),
-          {}, "more than a WAV file holds at 48000 Hz in 32 bits (11185 s): lower --bits or --rate", -1, Sound::none },
+          {}, "more than a WAV file holds at 48000 Hz in 32 bits (11185 s): lower --bits or --rate", -1, Sound::None },
         { "forty hours: no rate, sample format or tail can help", oneTrack
               + Track ({ { 0, NoteOn (69) }, { 40 * 3600 * 960, NoteOff (69) } }),
-          { "--rate", "8000", "--bits", "16" }, "no rate, sample format or tail makes it fit", -1, Sound::none },
+          { "--rate", "8000", "--bits", "16" }, "no rate, sample format or tail makes it fit", -1, Sound::None },
     };
 
     for (const auto& midiCase : cases)
     {
-        SCOPED_TRACE (midiCase.name);
-        writeBytes (file ("case.mid"), midiCase.bytes);
-        file ("case.wav").deleteFile();
+        SCOPED_TRACE (midiCase.Name);
+        WriteBytes (File ("case.mid"), midiCase.Bytes);
+        File ("case.wav").deleteFile();
 
         auto arguments = juce::StringArray { "@case.mid", "-o", "@case.wav", "--max-tail", "0" };
-        arguments.addArray (midiCase.options);
-        const auto run = render (arguments);
+        arguments.addArray (midiCase.Options);
+        const auto run = Render (arguments);
 
-        if (midiCase.failure != nullptr)
+        if (midiCase.Failure != nullptr)
         {
-            expectOneLineFailure (run, "gorlan-render: ", midiCase.failure);
-            EXPECT_FALSE (file ("case.wav").exists());
+            ExpectOneLineFailure (run, "gorlan-render: ", midiCase.Failure);
+            EXPECT_FALSE (File ("case.wav").exists());
             continue;
         }
 
-        ASSERT_EQ (run.exitCode, 0) << run.output;
-        const auto wav = readWav (file ("case.wav"));
+        ASSERT_EQ (run.ExitCode, 0) << run.Output;
+        const auto wav = ReadWav (File ("case.wav"));
 
-        if (midiCase.samples >= 0)
+        if (midiCase.Samples >= 0)
         {
-            EXPECT_EQ (wav.audio.getNumSamples(), midiCase.samples);
+            EXPECT_EQ (wav.Audio.getNumSamples(), midiCase.Samples);
         }
 
-        ASSERT_GT (wav.audio.getNumSamples(), 0) << "an empty WAV passed as a render";
-        checkSound (wav.audio, midiCase.sound);
+        ASSERT_GT (wav.Audio.getNumSamples(), 0) << "an empty WAV passed as a render";
+        CheckSound (wav.Audio, midiCase.Heard);
     }
 }
 
@@ -981,7 +1006,7 @@ TEST_F (RendererTest, ReadsEveryValidMidiFileAndRefusesTheRest)
 namespace
 {
 // Each entry's kind and, for regular files, its contents; FIFOs are never opened.
-std::map<juce::String, std::string> folderSnapshot (const juce::File& folder)
+std::map<juce::String, std::string> FolderSnapshot (const juce::File& folder)
 {
     std::map<juce::String, std::string> entries;
 
@@ -1004,7 +1029,7 @@ std::map<juce::String, std::string> folderSnapshot (const juce::File& folder)
     return entries;
 }
 
-bool isSymbolicLink (const juce::File& file)
+bool IsSymbolicLink (const juce::File& file)
 {
     struct stat info {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
@@ -1013,36 +1038,36 @@ bool isSymbolicLink (const juce::File& file)
 
 TEST_F (RendererTest, WritesThroughSymbolicLinks)
 {
-    if (! pluginsBuilt())
+    if (! PluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
 
-    writeSingleNote (file ("song.mid"), 57, 1.0);
-    file ("take1.wav").replaceWithText ("the first take");
-    ASSERT_TRUE (file ("take1.wav").createSymbolicLink (file ("out.wav"), false));
-    ASSERT_TRUE (file ("not-yet.wav").createSymbolicLink (file ("new.wav"), false));
+    WriteSingleNote (File ("song.mid"), 57, 1.0);
+    File ("take1.wav").replaceWithText ("the first take");
+    ASSERT_TRUE (File ("take1.wav").createSymbolicLink (File ("out.wav"), false));
+    ASSERT_TRUE (File ("not-yet.wav").createSymbolicLink (File ("new.wav"), false));
 
     for (const auto* link : { "out.wav", "new.wav" })
     {
         SCOPED_TRACE (link);
-        const auto run = render ({ "@song.mid", "-o", juce::String ("@") + link, "--max-tail", "0" });
-        ASSERT_EQ (run.exitCode, 0) << run.output;
-        EXPECT_TRUE (isSymbolicLink (file (link))) << "the link was replaced";
+        const auto run = Render ({ "@song.mid", "-o", juce::String ("@") + link, "--max-tail", "0" });
+        ASSERT_EQ (run.ExitCode, 0) << run.Output;
+        EXPECT_TRUE (IsSymbolicLink (File (link))) << "the link was replaced";
     }
 
-    EXPECT_EQ (readWav (file ("take1.wav")).audio.getNumSamples(), 24000);
-    EXPECT_EQ (readWav (file ("not-yet.wav")).audio.getNumSamples(), 24000);
+    EXPECT_EQ (ReadWav (File ("take1.wav")).Audio.getNumSamples(), 24000);
+    EXPECT_EQ (ReadWav (File ("not-yet.wav")).Audio.getNumSamples(), 24000);
 }
 
 TEST_F (RendererTest, RefusesOutputsThatWouldLoseData)
 {
-    writeSingleNote (file ("song.mid"), 57, 0.5);
-    file ("out.wav").replaceWithText ("an earlier render");
-    file ("keep.state").replaceWithText ("a saved state");
-    ASSERT_TRUE (file ("takes").createDirectory());
-    ASSERT_TRUE (file ("song.mid").createSymbolicLink (file ("alias.mid"), false));
-    ASSERT_EQ (::mkfifo (file ("pipe.wav").getFullPathName().toRawUTF8(), 0644), 0);
+    WriteSingleNote (File ("song.mid"), 57, 0.5);
+    File ("out.wav").replaceWithText ("an earlier render");
+    File ("keep.state").replaceWithText ("a saved state");
+    ASSERT_TRUE (File ("takes").createDirectory());
+    ASSERT_TRUE (File ("song.mid").createSymbolicLink (File ("alias.mid"), false));
+    ASSERT_EQ (::mkfifo (File ("pipe.wav").getFullPathName().toRawUTF8(), 0644), 0);
 
-    const struct { juce::StringArray arguments; const char* message; } cases[] = {
+    const struct { juce::StringArray Arguments; const char* Message; } cases[] = {
         { { "-o", "@pipe.wav" }, "it is a FIFO" },
         { { "-o", "@takes" }, "it is a folder" },
         { { "-o", "@song.mid" }, "it is the same file as the MIDI input" },
@@ -1055,31 +1080,31 @@ TEST_F (RendererTest, RefusesOutputsThatWouldLoseData)
         { { "-o", juce::String ("@") + juce::String::repeatedString ("n", 252) + ".wav" }, "': file name too long" },
     };
 
-    const auto before = folderSnapshot (folder);
+    const auto before = FolderSnapshot (Folder);
 
     for (const auto& refusal : cases)
     {
-        SCOPED_TRACE (refusal.arguments.joinIntoString (" "));
-        auto arguments = refusal.arguments;
+        SCOPED_TRACE (refusal.Arguments.joinIntoString (" "));
+        auto arguments = refusal.Arguments;
         arguments.insert (0, "@song.mid");
 
-        expectOneLineFailure (render (arguments), "gorlan-render: cannot write '", refusal.message);
-        EXPECT_EQ (folderSnapshot (folder), before);
+        ExpectOneLineFailure (Render (arguments), "gorlan-render: cannot write '", refusal.Message);
+        EXPECT_EQ (FolderSnapshot (Folder), before);
     }
 }
 
 // "-o -" streams the WAV to standard output; the summary goes to standard error.
 TEST_F (RendererTest, StreamsTheWavToStandardOutput)
 {
-    if (! pluginsBuilt())
+    if (! PluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
 
-    writeSingleNote (file ("song.mid"), 57, 1.0);
-    const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("song.mid").getFullPathName().toStdString(), "-o", "-",
+    WriteSingleNote (File ("song.mid"), 57, 1.0);
+    const auto run = RunChild ({ GORLAN_RENDER_EXE, File ("song.mid").getFullPathName().toStdString(), "-o", "-",
                                  "--max-tail", "0" });
     ASSERT_EQ (run.exitCode, 0) << run.standardError;
     EXPECT_NE (run.standardError.find ("standard output: 0.50 s stereo"), std::string::npos) << run.standardError;
-    EXPECT_EQ (filesIn (folder), juce::StringArray { "song.mid" }) << "the WAV went to standard output only";
+    EXPECT_EQ (FilesIn (Folder), juce::StringArray { "song.mid" }) << "the WAV went to standard output only";
 
     // A pipe cannot be rewound to put the length in: the sizes say "unknown" (all ones).
     const auto& bytes = run.standardOutput;
@@ -1099,45 +1124,45 @@ TEST_F (RendererTest, StreamsTheWavToStandardOutput)
 // target and the system's reason, and leaves the file that was there.
 TEST_F (RendererTest, AFailedWriteNamesTheTargetAndTheReason)
 {
-    if (! pluginsBuilt())
+    if (! PluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
 
-    writeSingleNote (file ("song.mid"), 57, 1.0);
-    file ("out.wav").replaceWithText ("an earlier render");
-    const auto before = folderSnapshot (folder);
+    WriteSingleNote (File ("song.mid"), 57, 1.0);
+    File ("out.wav").replaceWithText ("an earlier render");
+    const auto before = FolderSnapshot (Folder);
 
-    const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("song.mid").getFullPathName().toStdString(),
-                                 "-o", file ("out.wav").getFullPathName().toStdString(), "--max-tail", "0" },
+    const auto run = RunChild ({ GORLAN_RENDER_EXE, File ("song.mid").getFullPathName().toStdString(),
+                                 "-o", File ("out.wav").getFullPathName().toStdString(), "--max-tail", "0" },
                                64 * 1024);
     EXPECT_NE (run.exitCode, 0);
-    EXPECT_NE (run.standardError.find ("cannot write '" + file ("out.wav").getFullPathName().toStdString() + "': file too large"),
+    EXPECT_NE (run.standardError.find ("cannot write '" + File ("out.wav").getFullPathName().toStdString() + "': file too large"),
                std::string::npos) << run.standardError;
-    EXPECT_EQ (folderSnapshot (folder), before);
-    EXPECT_EQ (filesIn (folder).size(), 2) << "no temporary file left";
+    EXPECT_EQ (FolderSnapshot (Folder), before);
+    EXPECT_EQ (FilesIn (Folder).size(), 2) << "no temporary file left";
 }
 
 // A render stopped by a signal (Ctrl-C, a script's timeout) deletes its temporary files and
 // leaves the earlier outputs as they were.
 TEST_F (RendererTest, AnInterruptedRenderLeavesNothingBehind)
 {
-    if (! pluginsBuilt())
+    if (! PluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
 
-    writeSingleNote (file ("long.mid"), 45, 10.0 * 120.0); // ten minutes: seconds to render
-    file ("out.wav").replaceWithText ("an earlier render");
-    const auto before = folderSnapshot (folder);
+    WriteSingleNote (File ("long.mid"), 45, 10.0 * 120.0); // ten minutes: seconds to render
+    File ("out.wav").replaceWithText ("an earlier render");
+    const auto before = FolderSnapshot (Folder);
     const auto hiddenFiles = [this]
     {
-        return folder.findChildFiles (juce::File::findFiles, false, ".*").size();
+        return Folder.findChildFiles (juce::File::findFiles, false, ".*").size();
     };
 
     // Every signal that ends a process: the usual ones, and those a script or a tool may send.
     for (const int signalNumber : { SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGHUP, SIGRTMIN + 3 })
     {
         SCOPED_TRACE (signalNumber);
-        const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("long.mid").getFullPathName().toStdString(),
-                                     "-o", file ("out.wav").getFullPathName().toStdString(),
-                                     "--png", file ("out.png").getFullPathName().toStdString() },
+        const auto run = RunChild ({ GORLAN_RENDER_EXE, File ("long.mid").getFullPathName().toStdString(),
+                                     "-o", File ("out.wav").getFullPathName().toStdString(),
+                                     "--png", File ("out.png").getFullPathName().toStdString() },
                                    0, [&] (pid_t child)
                                    {
                                        for (int wait = 0; wait < 400 && hiddenFiles() == 0; ++wait)
@@ -1147,7 +1172,7 @@ TEST_F (RendererTest, AnInterruptedRenderLeavesNothingBehind)
 
         EXPECT_EQ (run.stopSignal, signalNumber) << "the render ended before it was interrupted";
         EXPECT_EQ (hiddenFiles(), 0);
-        EXPECT_EQ (folderSnapshot (folder), before);
+        EXPECT_EQ (FolderSnapshot (Folder), before);
     }
 }
 
@@ -1156,26 +1181,26 @@ TEST_F (RendererTest, AnInterruptedRenderLeavesNothingBehind)
 // it or converts it to integers will clip them then. The summary gives the levels the file holds.
 TEST_F (RendererTest, CountsTheSamplesAnIntegerFormatClips)
 {
-    if (! pluginsBuilt())
+    if (! PluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
 
-    std::vector<juce::MidiMessageSequence> tracks { tempoTrack ({ { 0, 120.0 } }) };
+    std::vector<juce::MidiMessageSequence> tracks { TempoTrack ({ { 0, 120.0 } }) };
     for (int key = 48; key < 64; ++key)
-        tracks.push_back (noteTrack (key, 0, 2 * ticksPerBeat));
-    writeMidi (file ("keys.mid"), tracks);
+        tracks.push_back (NoteTrack (key, 0, 2 * TicksPerBeat));
+    WriteMidi (File ("keys.mid"), tracks);
 
-    const auto floatRun = render ({ "@keys.mid", "-o", "@float.wav", "--max-tail", "0", "--set", "volume=1" });
-    ASSERT_EQ (floatRun.exitCode, 0) << floatRun.output;
-    ASSERT_GT (PeakLevel (readWav (file ("float.wav")).audio), 1.0f) << "the case no longer goes past full scale";
-    EXPECT_FALSE (floatRun.output.contains ("clipped")) << floatRun.output;
-    EXPECT_TRUE (floatRun.output.contains (" samples beyond full scale in the 32-bit float WAV (peak +")) << floatRun.output;
-    EXPECT_TRUE (floatRun.output.contains ("32-bit float, peak +")) << floatRun.output;
+    const auto floatRun = Render ({ "@keys.mid", "-o", "@float.wav", "--max-tail", "0", "--set", "volume=1" });
+    ASSERT_EQ (floatRun.ExitCode, 0) << floatRun.Output;
+    ASSERT_GT (PeakLevel (ReadWav (File ("float.wav")).Audio), 1.0f) << "the case no longer goes past full scale";
+    EXPECT_FALSE (floatRun.Output.contains ("clipped")) << floatRun.Output;
+    EXPECT_TRUE (floatRun.Output.contains (" samples beyond full scale in the 32-bit float WAV (peak +")) << floatRun.Output;
+    EXPECT_TRUE (floatRun.Output.contains ("32-bit float, peak +")) << floatRun.Output;
 
     for (const auto* bits : { "16", "24" })
     {
         SCOPED_TRACE (bits);
-        const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("keys.mid").getFullPathName().toStdString(),
-                                     "-o", file ("keys.wav").getFullPathName().toStdString(), "--bits", bits, "--max-tail", "0",
+        const auto run = RunChild ({ GORLAN_RENDER_EXE, File ("keys.mid").getFullPathName().toStdString(),
+                                     "-o", File ("keys.wav").getFullPathName().toStdString(), "--bits", bits, "--max-tail", "0",
                                      "--set", "volume=1" });
         ASSERT_EQ (run.exitCode, 0) << run.standardError;
 
@@ -1189,11 +1214,11 @@ TEST_F (RendererTest, CountsTheSamplesAnIntegerFormatClips)
         // In 24 bits only a clipped sample lands on full scale (or within 2^-23 of it).
         if (juce::String (bits) == "24")
         {
-            const auto wav = readWav (file ("keys.wav"));
+            const auto wav = ReadWav (File ("keys.wav"));
             juce::int64 atFullScale = 0;
-            for (int c = 0; c < wav.channels; ++c)
-                for (int i = 0; i < wav.audio.getNumSamples(); ++i)
-                    atFullScale += std::abs (wav.audio.getSample (c, i)) >= 8388607.0f / 8388608.0f ? 1 : 0;
+            for (int c = 0; c < wav.Channels; ++c)
+                for (int i = 0; i < wav.Audio.getNumSamples(); ++i)
+                    atFullScale += std::abs (wav.Audio.getSample (c, i)) >= 8388607.0f / 8388608.0f ? 1 : 0;
             EXPECT_EQ (clipped, atFullScale);
         }
     }
@@ -1204,25 +1229,25 @@ TEST_F (RendererTest, CountsTheSamplesAnIntegerFormatClips)
 // room for the picture's fixed summaries (about 5 MB) and the allocator.
 TEST_F (RendererTest, MemoryStaysFlatWithTheLength)
 {
-    if (! pluginsBuilt())
+    if (! PluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
 
-    constexpr long boundKilobytes = 24 * 1024;
+    constexpr long BoundKilobytes = 24 * 1024;
     long peak[2] = {};
     const double minutes[] = { 10.0 / 60.0, 10.0 };
 
     for (int i = 0; i < 2; ++i)
     {
-        writeSingleNote (file ("long.mid"), 45, minutes[i] * 120.0);
-        const auto run = RunChild ({ GORLAN_RENDER_EXE, file ("long.mid").getFullPathName().toStdString(),
-                                     "-o", file ("long.wav").getFullPathName().toStdString(),
-                                     "--png", file ("long.png").getFullPathName().toStdString(), "--max-tail", "0" });
+        WriteSingleNote (File ("long.mid"), 45, minutes[i] * 120.0);
+        const auto run = RunChild ({ GORLAN_RENDER_EXE, File ("long.mid").getFullPathName().toStdString(),
+                                     "-o", File ("long.wav").getFullPathName().toStdString(),
+                                     "--png", File ("long.png").getFullPathName().toStdString(), "--max-tail", "0" });
         ASSERT_EQ (run.exitCode, 0) << run.standardError;
         peak[i] = run.peakResidentKilobytes;
     }
 
-    EXPECT_EQ (readWav (file ("long.wav")).audio.getNumSamples(), 600 * 48000);
-    EXPECT_LT (peak[1] - peak[0], boundKilobytes) << "peak memory: " << peak[0] / 1024 << " MB for ten seconds, "
+    EXPECT_EQ (ReadWav (File ("long.wav")).Audio.getNumSamples(), 600 * 48000);
+    EXPECT_LT (peak[1] - peak[0], BoundKilobytes) << "peak memory: " << peak[0] / 1024 << " MB for ten seconds, "
                                                    << peak[1] / 1024 << " MB for ten minutes";
     std::cout << "peak memory: " << peak[0] / 1024 << " MB for ten seconds, " << peak[1] / 1024 << " MB for ten minutes\n";
 }
@@ -1232,7 +1257,7 @@ TEST_F (RendererTest, MemoryStaysFlatWithTheLength)
 // at one instant) a file is refused before anything is rendered.
 TEST_F (RendererTest, MemoryStaysBoundedWhateverTheInput)
 {
-    if (! pluginsBuilt())
+    if (! PluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
 
     using namespace midibytes;
@@ -1253,25 +1278,25 @@ TEST_F (RendererTest, MemoryStaysBoundedWhateverTheInput)
         escapes.append ("\x01\xf7\x00", 3);
     }
 
-    writeBytes (file ("small.mid"), note (VariableLength (10000) + std::string ("\xf7\x00", 2)));
-    writeBytes (file ("large.mid"), note (escapes));
-    ASSERT_GT (file ("large.mid").getSize(), 15000000);
+    WriteBytes (File ("small.mid"), note (VariableLength (10000) + std::string ("\xf7\x00", 2)));
+    WriteBytes (File ("large.mid"), note (escapes));
+    ASSERT_GT (File ("large.mid").getSize(), 15000000);
 
     long peak[2] = {};
     const char* names[] = { "small.mid", "large.mid" };
 
     for (int i = 0; i < 2; ++i)
     {
-        const auto run = RunChild ({ GORLAN_RENDER_EXE, file (names[i]).getFullPathName().toStdString(),
-                                     "-o", file ("out.wav").getFullPathName().toStdString(), "--max-tail", "0" });
+        const auto run = RunChild ({ GORLAN_RENDER_EXE, File (names[i]).getFullPathName().toStdString(),
+                                     "-o", File ("out.wav").getFullPathName().toStdString(), "--max-tail", "0" });
         ASSERT_EQ (run.exitCode, 0) << run.standardError;
         peak[i] = run.peakResidentKilobytes;
     }
 
-    EXPECT_EQ (readWav (file ("out.wav")).audio.getNumSamples(), 500000 + 24000);
+    EXPECT_EQ (ReadWav (File ("out.wav")).Audio.getNumSamples(), 500000 + 24000);
     EXPECT_LT (peak[1] - peak[0], 24 * 1024) << "peak memory: " << peak[0] / 1024 << " MB for a small file, "
                                              << peak[1] / 1024 << " MB for five million events";
-    if (! underAddressSanitizer) // which adds hundreds of MB of its own
+    if (! UnderAddressSanitizer) // which adds hundreds of MB of its own
     {
         EXPECT_LT (peak[1], 100 * 1024) << "more than the help states";
     }
@@ -1285,12 +1310,12 @@ TEST_F (RendererTest, MemoryStaysBoundedWhateverTheInput)
         return note (body);
     };
 
-    writeBytes (file ("crowded.mid"), crowded (65536));
-    const auto fits = render ({ "@crowded.mid", "-o", "@crowded.wav", "--max-tail", "0" });
-    EXPECT_EQ (fits.exitCode, 0) << fits.output;
+    WriteBytes (File ("crowded.mid"), crowded (65536));
+    const auto fits = Render ({ "@crowded.mid", "-o", "@crowded.wav", "--max-tail", "0" });
+    EXPECT_EQ (fits.ExitCode, 0) << fits.Output;
 
-    writeBytes (file ("crowded.mid"), crowded (65537));
-    expectOneLineFailure (render ({ "@crowded.mid", "-o", "@crowded.wav", "--max-tail", "0" }), "gorlan-render: crowded.mid: ",
+    WriteBytes (File ("crowded.mid"), crowded (65537));
+    ExpectOneLineFailure (Render ({ "@crowded.mid", "-o", "@crowded.wav", "--max-tail", "0" }), "gorlan-render: crowded.mid: ",
                           "more than 65536 events at one instant (tick 0)");
 }
 
@@ -1302,43 +1327,43 @@ TEST_F (RendererTest, MemoryStaysBoundedWhateverTheInput)
 // name shortened to fit beside it).
 TEST_F (RendererTest, OutputNamesKeepTheirBytesAndLength)
 {
-    if (! pluginsBuilt())
+    if (! PluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
 
-    writeSingleNote (file ("song.mid"), 57, 0.5);
+    WriteSingleNote (File ("song.mid"), 57, 0.5);
     const auto runIn = [this] (const std::vector<std::string>& arguments)
     {
         // The child's working folder is the test's: ChildRun runs in this process's folder.
         std::vector<std::string> command { GORLAN_RENDER_EXE };
         command.insert (command.end(), arguments.begin(), arguments.end());
         const auto previous = juce::File::getCurrentWorkingDirectory();
-        folder.setAsCurrentWorkingDirectory();
+        Folder.setAsCurrentWorkingDirectory();
         const auto run = RunChild (command);
         previous.setAsCurrentWorkingDirectory();
         return run;
     };
 
     const std::string latin1 ("caf\xe9.mid"), latin1Wav ("caf\xe9.wav");
-    ASSERT_TRUE (file ("song.mid").copyFileTo (file ("a.b.mid")));
+    ASSERT_TRUE (File ("song.mid").copyFileTo (File ("a.b.mid")));
     {
         // JUCE's files take names as UTF-8 text: this one is written by its bytes.
         juce::MemoryBlock midi;
-        ASSERT_TRUE (file ("song.mid").loadFileAsData (midi));
-        std::ofstream latin1File (folder.getFullPathName().toStdString() + "/" + latin1, std::ios::binary);
+        ASSERT_TRUE (File ("song.mid").loadFileAsData (midi));
+        std::ofstream latin1File (Folder.getFullPathName().toStdString() + "/" + latin1, std::ios::binary);
         latin1File.write (static_cast<const char*> (midi.getData()), (std::streamsize) midi.getSize());
         ASSERT_TRUE (latin1File.good());
     }
 
-    const struct { std::string input, expected; } names[] = {
+    const struct { std::string Input, Expected; } names[] = {
         { latin1, latin1Wav }, { "a.b.mid", "a.b.wav" }, { "song.mid", "song.wav" } };
 
     for (const auto& name : names)
     {
-        SCOPED_TRACE (name.expected);
-        const auto run = runIn ({ name.input, "--max-tail", "0" });
+        SCOPED_TRACE (name.Expected);
+        const auto run = runIn ({ name.Input, "--max-tail", "0" });
         ASSERT_EQ (run.exitCode, 0) << run.standardError;
         struct stat info {};
-        EXPECT_EQ (::stat ((folder.getFullPathName().toStdString() + "/" + name.expected).c_str(), &info), 0);
+        EXPECT_EQ (::stat ((Folder.getFullPathName().toStdString() + "/" + name.Expected).c_str(), &info), 0);
     }
 
     // The Latin-1 name is shown with its byte escaped, not as broken text.
@@ -1351,11 +1376,11 @@ TEST_F (RendererTest, OutputNamesKeepTheirBytesAndLength)
         const auto name = std::string (length - 4, 'n') + ".wav";
         const auto run = runIn ({ "song.mid", "-o", name, "--max-tail", "0" });
         ASSERT_EQ (run.exitCode, 0) << run.standardError;
-        EXPECT_EQ (readWav (file (name)).audio.getNumSamples(), 12000);
-        file (name).deleteFile();
+        EXPECT_EQ (ReadWav (File (name)).Audio.getNumSamples(), 12000);
+        File (name).deleteFile();
     }
 
-    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "a temporary file was left";
+    EXPECT_EQ (Folder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "a temporary file was left";
 }
 
 TEST_F (RendererTest, StandardStreamsOnlyWhereAsked)
@@ -1367,52 +1392,52 @@ TEST_F (RendererTest, StandardStreamsOnlyWhereAsked)
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("-").exists());
 
     // Standard output closed, or open for reading only: refused at once, with a line saying so.
-    const struct { ChildOptions::Output output; const char* message; } unusable[] = {
+    const struct { ChildOptions::Output Output; const char* Message; } unusable[] = {
         { ChildOptions::Output::closed, "gorlan-render: -o -: standard output is closed" },
         { ChildOptions::Output::readOnly, "gorlan-render: -o -: standard output is not open for writing" } };
 
     for (const auto& stream : unusable)
     {
-        SCOPED_TRACE (stream.message);
+        SCOPED_TRACE (stream.Message);
         ChildOptions options;
-        options.standardOutput = stream.output;
+        options.standardOutput = stream.Output;
         const auto started = juce::Time::getMillisecondCounter();
         const auto run = RunChild ({ GORLAN_RENDER_EXE, "-o", "-" }, options);
         EXPECT_EQ (run.exitCode, 1);
-        EXPECT_EQ (run.standardError.rfind (stream.message, 0), 0u) << run.standardError;
+        EXPECT_EQ (run.standardError.rfind (stream.Message, 0), 0u) << run.standardError;
         EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u) << "not at once";
 
-        options.standardOutput = stream.output;
+        options.standardOutput = stream.Output;
         const auto written = RunChild ({ GORLAN_RENDER_EXE, "--write-demo-midi", "-" }, options);
         EXPECT_EQ (written.exitCode, 1);
         EXPECT_NE (written.standardError.find ("--write-demo-midi -: standard output is"), std::string::npos) << written.standardError;
     }
 
-    if (! pluginsBuilt())
+    if (! PluginsBuilt())
         return;
 
     // A render with standard output closed still writes its file; the summary goes nowhere.
-    writeSingleNote (file ("-n.mid"), 57, 0.5);
+    WriteSingleNote (File ("-n.mid"), 57, 0.5);
     ChildOptions closed;
     closed.standardOutput = ChildOptions::Output::closed;
-    const auto quiet = RunChild ({ GORLAN_RENDER_EXE, file ("-n.mid").getFullPathName().toStdString(),
-                                   "-o", file ("closed.wav").getFullPathName().toStdString(), "--max-tail", "0" }, closed);
+    const auto quiet = RunChild ({ GORLAN_RENDER_EXE, File ("-n.mid").getFullPathName().toStdString(),
+                                   "-o", File ("closed.wav").getFullPathName().toStdString(), "--max-tail", "0" }, closed);
     EXPECT_EQ (quiet.exitCode, 0) << quiet.standardError;
-    EXPECT_EQ (readWav (file ("closed.wav")).audio.getNumSamples(), 12000);
+    EXPECT_EQ (ReadWav (File ("closed.wav")).Audio.getNumSamples(), 12000);
 
     // "--" ends the options: a file whose name starts with "-" is a MIDI file after it.
-    const auto dashed = render ({ "-o", "@dashed.wav", "--max-tail", "0", "--", "@-n.mid" });
-    EXPECT_EQ (dashed.exitCode, 0) << dashed.output;
-    const auto unknown = render ({ "-o", "@dashed.wav", "--", "--frobnicate" });
-    EXPECT_TRUE (unknown.output.contains ("cannot read MIDI file")) << unknown.output;
+    const auto dashed = Render ({ "-o", "@dashed.wav", "--max-tail", "0", "--", "@-n.mid" });
+    EXPECT_EQ (dashed.ExitCode, 0) << dashed.Output;
+    const auto unknown = Render ({ "-o", "@dashed.wav", "--", "--frobnicate" });
+    EXPECT_TRUE (unknown.Output.contains ("cannot read MIDI file")) << unknown.Output;
 
     // "-" as the input reads standard input, and then needs -o.
     ChildOptions fromInput;
-    fromInput.standardInputFile = file ("-n.mid").getFullPathName().toStdString();
-    const auto piped = RunChild ({ GORLAN_RENDER_EXE, "-", "-o", file ("piped.wav").getFullPathName().toStdString(),
+    fromInput.standardInputFile = File ("-n.mid").getFullPathName().toStdString();
+    const auto piped = RunChild ({ GORLAN_RENDER_EXE, "-", "-o", File ("piped.wav").getFullPathName().toStdString(),
                                    "--max-tail", "0" }, fromInput);
     EXPECT_EQ (piped.exitCode, 0) << piped.standardError;
-    EXPECT_EQ (readWav (file ("piped.wav")).audio.getNumSamples(), 12000);
+    EXPECT_EQ (ReadWav (File ("piped.wav")).Audio.getNumSamples(), 12000);
 
     const auto unnamed = RunChild ({ GORLAN_RENDER_EXE, "-", "--max-tail", "0" }, fromInput);
     EXPECT_EQ (unnamed.exitCode, 1);

@@ -1,7 +1,7 @@
 #include "DescriptorOutput.h"
 
 #include "PathBytes.h"
-#include "SystemError.h"
+#include "RenderError.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,62 +10,62 @@
 namespace gorlan::render
 {
 DescriptorOutput::DescriptorOutput (const juce::File& file)
-    : descriptor (::open (PathBytes::bytes (file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)),
-      owned (true)
+    : Descriptor (::open (PathBytes::Bytes (file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)),
+      Owned (true)
 {
-    if (descriptor < 0)
-        fail();
+    if (Descriptor < 0)
+        Fail();
 }
 
-DescriptorOutput::DescriptorOutput (int descriptorToUse) : descriptor (descriptorToUse), owned (false) {}
+DescriptorOutput::DescriptorOutput (int descriptorToUse) : Descriptor (descriptorToUse), Owned (false) {}
 
 DescriptorOutput::~DescriptorOutput()
 {
-    if (owned && descriptor >= 0)
-        ::close (descriptor);
+    if (Owned && Descriptor >= 0)
+        ::close (Descriptor);
 }
 
 bool DescriptorOutput::write (const void* data, size_t numBytes)
 {
     const auto* bytes = static_cast<const char*> (data);
 
-    while (numBytes > 0 && error.isEmpty())
+    while (numBytes > 0 && Error.isEmpty())
     {
-        const auto written = ::write (descriptor, bytes, numBytes);
+        const auto written = ::write (Descriptor, bytes, numBytes);
 
         if (written < 0 && errno != EINTR)
         {
-            fail();
+            Fail();
         }
         else if (written > 0)
         {
             bytes += written;
             numBytes -= (size_t) written;
-            position += written;
+            Position += written;
         }
     }
 
-    return error.isEmpty();
+    return Error.isEmpty();
 }
 
 bool DescriptorOutput::setPosition (juce::int64 newPosition)
 {
-    if (::lseek (descriptor, (off_t) newPosition, SEEK_SET) < 0)
+    if (::lseek (Descriptor, (off_t) newPosition, SEEK_SET) < 0)
         return false;
 
-    position = newPosition;
+    Position = newPosition;
     return true;
 }
 
 void DescriptorOutput::flush()
 {
-    if (owned && error.isEmpty() && ::fsync (descriptor) != 0)
-        fail();
+    if (Owned && Error.isEmpty() && ::fsync (Descriptor) != 0)
+        Fail();
 }
 
-void DescriptorOutput::fail()
+void DescriptorOutput::Fail()
 {
-    if (error.isEmpty())
-        error = systemReason (errno);
+    if (Error.isEmpty())
+        Error = SystemReason (errno);
 }
 } // namespace gorlan::render

@@ -20,24 +20,24 @@ public:
 
     bool write (const void* data, size_t numBytes) override;
     bool setPosition (juce::int64 newPosition) override;
-    juce::int64 getPosition() override { return position; }
+    juce::int64 getPosition() override { return Position; }
 
     // Makes what was written durable (a file that is then renamed into place must not be
     // found empty after a crash).
     void flush() override;
 
     // Empty while all is well, else the system's reason for the first failure.
-    juce::String failure() const { return error; }
+    juce::String Failure() const { return Error; }
 
     DescriptorOutput (const DescriptorOutput&) = delete;
     DescriptorOutput& operator= (const DescriptorOutput&) = delete;
 
 private:
-    void fail();
+    void Fail();
 
-    int descriptor;
-    bool owned;
-    juce::int64 position = 0;
-    juce::String error;
+    int Descriptor;
+    bool Owned;
+    juce::int64 Position = 0;
+    juce::String Error;
 };
 } // namespace gorlan::render

@@ -2,7 +2,6 @@
 
 #include "PathBytes.h"
 #include "RenderError.h"
-#include "SystemError.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,19 +14,19 @@ namespace
 {
 // Reads until the end or until more than limit bytes have come; returns false on a read error.
 // expected: the size the file says it has, to read it into one allocation.
-bool readAll (int descriptor, size_t limit, size_t expected, juce::MemoryBlock& data, bool& tooLarge)
+bool ReadAll (int descriptor, size_t limit, size_t expected, juce::MemoryBlock& data, bool& tooLarge)
 {
-    constexpr size_t chunk = 64 * 1024;
+    constexpr size_t Chunk = 64 * 1024;
     size_t filled = 0;
     tooLarge = false;
-    data.setSize (juce::jmin (expected, limit) + chunk);
+    data.setSize (juce::jmin (expected, limit) + Chunk);
 
     for (;;)
     {
-        if (data.getSize() < filled + chunk)
-            data.setSize (juce::jmin (2 * data.getSize(), limit + chunk + 1));
+        if (data.getSize() < filled + Chunk)
+            data.setSize (juce::jmin (2 * data.getSize(), limit + Chunk + 1));
 
-        const auto got = ::read (descriptor, static_cast<char*> (data.getData()) + filled, chunk);
+        const auto got = ::read (descriptor, static_cast<char*> (data.getData()) + filled, Chunk);
 
         if (got < 0 && errno == EINTR)
             continue;
@@ -51,23 +50,23 @@ bool readAll (int descriptor, size_t limit, size_t expected, juce::MemoryBlock& 
     return true;
 }
 
-RenderError tooLargeError (const juce::String& what, const juce::String& name, size_t limit)
+RenderError TooLargeError (const juce::String& what, const juce::String& name, size_t limit)
 {
-    return RenderError (what + " " + name + " holds more than " + InputFile::describeSize (limit)
+    return RenderError (what + " " + name + " holds more than " + InputFile::DescribeSize (limit)
                         + ", the most gorlan-render reads (see --help)");
 }
 
-juce::MemoryBlock readDescriptor (int descriptor, const juce::String& what, const juce::String& name, size_t limit,
+juce::MemoryBlock ReadDescriptor (int descriptor, const juce::String& what, const juce::String& name, size_t limit,
                                   size_t expected = 0)
 {
     juce::MemoryBlock data;
     bool tooLarge = false;
 
-    if (! readAll (descriptor, limit, expected, data, tooLarge))
-        throw RenderError ("cannot read " + what + " " + name + ": " + systemReason (errno));
+    if (! ReadAll (descriptor, limit, expected, data, tooLarge))
+        throw RenderError ("cannot read " + what + " " + name + ": " + SystemReason (errno));
 
     if (tooLarge)
-        throw tooLargeError (what, name, limit);
+        throw TooLargeError (what, name, limit);
 
     return data;
 }
@@ -75,15 +74,15 @@ juce::MemoryBlock readDescriptor (int descriptor, const juce::String& what, cons
 class Descriptor
 {
 public:
-    explicit Descriptor (int fd) : value (fd) {}
-    ~Descriptor() { if (value >= 0) ::close (value); }
+    explicit Descriptor (int fd) : Value (fd) {}
+    ~Descriptor() { if (Value >= 0) ::close (Value); }
     Descriptor (const Descriptor&) = delete;
     Descriptor& operator= (const Descriptor&) = delete;
-    const int value;
+    const int Value;
 };
 } // namespace
 
-juce::String InputFile::describeSize (size_t bytes)
+juce::String InputFile::DescribeSize (size_t bytes)
 {
     if (bytes % (1024 * 1024) == 0)
         return juce::String ((juce::int64) (bytes / (1024 * 1024))) + " MB";
@@ -91,37 +90,37 @@ juce::String InputFile::describeSize (size_t bytes)
     return juce::String ((juce::int64) (bytes / 1024)) + " kB";
 }
 
-juce::MemoryBlock InputFile::read (const juce::File& file, const juce::String& what, size_t limit)
+juce::MemoryBlock InputFile::Read (const juce::File& file, const juce::String& what, size_t limit)
 {
     const auto name = "'" + file.getFullPathName() + "'";
-    const Descriptor descriptor (::open (PathBytes::bytes (file).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    const Descriptor descriptor (::open (PathBytes::Bytes (file).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
 
-    if (descriptor.value < 0)
-        throw RenderError ("cannot read " + what + " " + name + ": " + systemReason (errno));
+    if (descriptor.Value < 0)
+        throw RenderError ("cannot read " + what + " " + name + ": " + SystemReason (errno));
 
     struct stat info {};
     size_t expected = 0;
 
-    if (::fstat (descriptor.value, &info) == 0)
+    if (::fstat (descriptor.Value, &info) == 0)
     {
         if (S_ISDIR (info.st_mode))
             throw RenderError ("cannot read " + what + " " + name + ": it is a folder");
 
         if (S_ISREG (info.st_mode) && (juce::uint64) info.st_size > limit)
-            throw tooLargeError (what, name, limit);
+            throw TooLargeError (what, name, limit);
 
         if (S_ISREG (info.st_mode))
             expected = (size_t) info.st_size;
     }
 
-    return readDescriptor (descriptor.value, what, name, limit, expected);
+    return ReadDescriptor (descriptor.Value, what, name, limit, expected);
 }
 
-juce::MemoryBlock InputFile::readStandardInput (const juce::String& what, size_t limit)
+juce::MemoryBlock InputFile::ReadStandardInput (const juce::String& what, size_t limit)
 {
     if (::isatty (STDIN_FILENO) != 0)
         throw RenderError ("cannot read " + what + " from standard input: it is a terminal; send the file in with < or |");
 
-    return readDescriptor (STDIN_FILENO, what, "from standard input", limit);
+    return ReadDescriptor (STDIN_FILENO, what, "from standard input", limit);
 }
 } // namespace gorlan::render

@@ -11,10 +11,10 @@ class InputFile
 public:
     // what: the input's kind for messages, e.g. "MIDI file". Throws RenderError naming the file
     // and the system's reason when it cannot be read, or the limit when it holds more.
-    static juce::MemoryBlock read (const juce::File& file, const juce::String& what, size_t limit);
-    static juce::MemoryBlock readStandardInput (const juce::String& what, size_t limit);
+    static juce::MemoryBlock Read (const juce::File& file, const juce::String& what, size_t limit);
+    static juce::MemoryBlock ReadStandardInput (const juce::String& what, size_t limit);
 
     // "16 MB", as the limits are stated.
-    static juce::String describeSize (size_t bytes);
+    static juce::String DescribeSize (size_t bytes);
 };
 } // namespace gorlan::render

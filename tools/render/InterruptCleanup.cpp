@@ -15,30 +15,30 @@ namespace
 // Every signal whose default action ends the process (SIGKILL and SIGSTOP cannot be caught),
 // crashes included: the handler deletes the temporaries, then the signal ends the process as it
 // would have (with a core dump where it makes one).
-constexpr int stopSignals[] = { SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+constexpr int StopSignals[] = { SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
                                 SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
                                 SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS };
 
 // Written only while its slot is marked unused, so the handler never reads a path in the making.
 struct Slot
 {
-    char path[PATH_MAX];
-    volatile std::sig_atomic_t used;
+    char Path[PATH_MAX];
+    volatile std::sig_atomic_t Used;
 };
 
-std::array<Slot, 8> slots {};
+std::array<Slot, 8> Slots {};
 
-extern "C" void deleteAndStop (int signalNumber)
+extern "C" void DeleteAndStop (int signalNumber)
 {
-    for (auto& slot : slots)
-        if (slot.used != 0)
-            ::unlink (slot.path);
+    for (auto& slot : Slots)
+        if (slot.Used != 0)
+            ::unlink (slot.Path);
 
     std::signal (signalNumber, SIG_DFL);
     std::raise (signalNumber);
 }
 
-void installHandler (int signalNumber)
+void InstallHandler (int signalNumber)
 {
     struct sigaction previous {};
 
@@ -49,43 +49,43 @@ void installHandler (int signalNumber)
         return;
 
     struct sigaction action {};
-    action.sa_handler = deleteAndStop;
+    action.sa_handler = DeleteAndStop;
     sigemptyset (&action.sa_mask);
     ::sigaction (signalNumber, &action, nullptr);
 }
 } // namespace
 
-void install()
+void Install()
 {
-    for (const auto signalNumber : stopSignals)
-        installHandler (signalNumber);
+    for (const auto signalNumber : StopSignals)
+        InstallHandler (signalNumber);
 
     // The real-time signals end the process by default too.
     for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
-        installHandler (signalNumber);
+        InstallHandler (signalNumber);
 }
 
-void add (const juce::File& file)
+void Add (const juce::File& file)
 {
-    const auto path = PathBytes::bytes (file);
+    const auto path = PathBytes::Bytes (file);
 
-    for (auto& slot : slots)
+    for (auto& slot : Slots)
     {
-        if (slot.used == 0 && path.size() < sizeof (slot.path))
+        if (slot.Used == 0 && path.size() < sizeof (slot.Path))
         {
-            std::memcpy (slot.path, path.c_str(), path.size() + 1);
-            slot.used = 1;
+            std::memcpy (slot.Path, path.c_str(), path.size() + 1);
+            slot.Used = 1;
             return;
         }
     }
 }
 
-void remove (const juce::File& file)
+void Remove (const juce::File& file)
 {
-    const auto path = PathBytes::bytes (file);
+    const auto path = PathBytes::Bytes (file);
 
-    for (auto& slot : slots)
-        if (slot.used != 0 && path == slot.path)
-            slot.used = 0;
+    for (auto& slot : Slots)
+        if (slot.Used != 0 && path == slot.Path)
+            slot.Used = 0;
 }
 } // namespace gorlan::render::InterruptCleanup

@@ -12,10 +12,10 @@ namespace gorlan::render
 namespace InterruptCleanup
 {
 // Call once, at the start.
-void install();
+void Install();
 
 // At most a few files at a time; further ones are not covered.
-void add (const juce::File& file);
-void remove (const juce::File& file);
+void Add (const juce::File& file);
+void Remove (const juce::File& file);
 } // namespace InterruptCleanup
 } // namespace gorlan::render

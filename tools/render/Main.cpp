@@ -4,19 +4,17 @@
 #include "MidiTimeline.h"
 #include "OfflineRender.h"
 #include "OutputFiles.h"
-#include "OutputPath.h"
 #include "ParameterSettings.h"
 #include "PathBytes.h"
-#include "PluginLoader.h"
+#include "HostedPlugin.h"
 #include "PluginState.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
 #include "RenderOptions.h"
 #include "RenderPicture.h"
-#include "RenderSummary.h"
+#include "LevelMeter.h"
 #include "StandardStreams.h"
-#include "SystemError.h"
-#include "WavOutput.h"
+#include "WavWriter.h"
 
 #include <juce_events/juce_events.h>
 #include <cerrno>
@@ -32,142 +30,142 @@ namespace gorlan::render
 namespace
 {
 // A render whose every sample stays below this is silence (-120 dBFS, where the tail stops too).
-constexpr float silenceLevel = 1.0e-6f;
+constexpr float SilenceLevel = 1.0e-6f;
 
 // Throws RenderError naming the target and the system's reason.
-void writeWholeFile (const juce::MemoryBlock& data, DescriptorOutput& stream, const juce::String& target)
+void WriteWholeFile (const juce::MemoryBlock& data, DescriptorOutput& stream, const juce::String& target)
 {
     if (stream.write (data.getData(), data.getSize()))
         stream.flush();
 
-    if (stream.failure().isNotEmpty())
-        throw RenderError (withReason ("cannot write " + target, stream.failure()));
+    if (stream.Failure().isNotEmpty())
+        throw RenderError (WithReason ("cannot write " + target, stream.Failure()));
 }
 
-void writeWholeFile (const juce::MemoryBlock& data, const juce::File& file, const juce::File& target)
+void WriteWholeFile (const juce::MemoryBlock& data, const juce::File& file, const juce::File& target)
 {
     DescriptorOutput stream (file);
-    writeWholeFile (data, stream, "'" + target.getFullPathName() + "'");
+    WriteWholeFile (data, stream, "'" + target.getFullPathName() + "'");
 }
 
 // Claims standard output for a file: anything else printed there goes to standard error from
 // now on. Returns the descriptor the file goes to.
-int takeStandardOutput (const juce::String& option)
+int TakeStandardOutput (const juce::String& option)
 {
-    if (const auto unusable = StandardStreams::whyOutputUnusable (option); unusable.isNotEmpty())
+    if (const auto unusable = StandardStreams::WhyOutputUnusable (option); unusable.isNotEmpty())
         throw RenderError (unusable);
 
     const int output = ::dup (STDOUT_FILENO);
 
     if (output < 0 || ::dup2 (STDERR_FILENO, STDOUT_FILENO) < 0)
-        throw RenderError ("cannot write to standard output: " + systemReason (errno));
+        throw RenderError ("cannot write to standard output: " + SystemReason (errno));
 
     return output;
 }
 
-int writeDemoMidi (const RenderOptions& options)
+int WriteDemoMidi (const RenderOptions& options)
 {
-    if (options.demoMidiToStandardOutput)
+    if (options.DemoMidiToStandardOutput)
     {
-        DescriptorOutput stream (takeStandardOutput ("--write-demo-midi -"));
-        writeWholeFile (demoPhraseFileData(), stream, "standard output");
+        DescriptorOutput stream (TakeStandardOutput ("--write-demo-midi -"));
+        WriteWholeFile (DemoPhraseFileData(), stream, "standard output");
         std::cerr << "wrote the demo phrase to standard output" << std::endl;
         return 0;
     }
 
-    const auto& requested = options.demoMidiFile;
+    const auto& requested = options.DemoMidiFile;
     OutputFiles outputs;
-    writeWholeFile (demoPhraseFileData(), outputs.stage (writableDestination (requested)), requested);
-    outputs.commit();
-    std::cout << "wrote " << PathBytes::printable (requested.getFullPathName()) << std::endl;
+    WriteWholeFile (DemoPhraseFileData(), outputs.Stage (WritableDestination (requested)), requested);
+    outputs.Commit();
+    std::cout << "wrote " << PathBytes::Printable (requested.getFullPathName()) << std::endl;
     return 0;
 }
 
-std::vector<NamedFile> namedOutputs (const RenderOptions& options)
+std::vector<NamedFile> NamedOutputs (const RenderOptions& options)
 {
     std::vector<NamedFile> outputs;
 
-    if (! options.wavToStandardOutput)
-        outputs.push_back ({ "-o", options.wavFile });
+    if (! options.WavToStandardOutput)
+        outputs.push_back ({ "-o", options.WavFile });
 
-    if (options.pngFile != juce::File())
-        outputs.push_back ({ "--png", options.pngFile });
+    if (options.PngFile != juce::File())
+        outputs.push_back ({ "--png", options.PngFile });
 
-    if (options.saveStateFile != juce::File())
-        outputs.push_back ({ "--save-state", options.saveStateFile });
+    if (options.SaveStateFile != juce::File())
+        outputs.push_back ({ "--save-state", options.SaveStateFile });
 
     return outputs;
 }
 
-std::vector<NamedFile> namedInputs (const RenderOptions& options)
+std::vector<NamedFile> NamedInputs (const RenderOptions& options)
 {
     std::vector<NamedFile> inputs;
 
-    if (options.midiFile != juce::File())
-        inputs.push_back ({ "the MIDI input", options.midiFile });
+    if (options.MidiFile != juce::File())
+        inputs.push_back ({ "the MIDI input", options.MidiFile });
 
-    if (options.stateFile != juce::File())
-        inputs.push_back ({ "the --state input", options.stateFile });
+    if (options.StateFile != juce::File())
+        inputs.push_back ({ "the --state input", options.StateFile });
 
     return inputs;
 }
 
 // Every output checked before anything is rendered, so a refusal costs nothing and changes nothing.
-void checkDestinations (const RenderOptions& options)
+void CheckDestinations (const RenderOptions& options)
 {
-    if (options.midiFromStandardInput && options.wavFile == juce::File() && ! options.wavToStandardOutput)
+    if (options.MidiFromStandardInput && options.WavFile == juce::File() && ! options.WavToStandardOutput)
         throw RenderError ("a MIDI file read from standard input has no name to give the WAV: name it with -o");
 
-    const auto outputs = namedOutputs (options);
+    const auto outputs = NamedOutputs (options);
 
     for (const auto& output : outputs)
-        writableDestination (output.file);
+        WritableDestination (output.File);
 
-    checkNoneShared (namedInputs (options), outputs);
+    CheckNoneShared (NamedInputs (options), outputs);
 }
 
-MidiTimeline loadInput (const RenderOptions& options)
+MidiTimeline LoadInput (const RenderOptions& options)
 {
-    if (options.midiFromStandardInput)
-        return loadMidiFromStandardInput();
+    if (options.MidiFromStandardInput)
+        return LoadMidiFromStandardInput();
 
-    if (options.midiFile == juce::File())
-        return { demoPhraseFileData(), "demo phrase" };
+    if (options.MidiFile == juce::File())
+        return { DemoPhraseFileData(), "demo phrase" };
 
-    return loadMidiFile (options.midiFile);
+    return LoadMidiFile (options.MidiFile);
 }
 
 // A file that cannot make a sound is refused before anything is loaded or rendered.
-void checkNotes (const MidiTimeline& timeline, const RenderOptions& options)
+void CheckNotes (const MidiTimeline& timeline, const RenderOptions& options)
 {
-    if (options.allowSilence)
+    if (options.AllowSilence)
         return;
 
-    if (! timeline.hasNotes())
-        throw RenderError (timeline.name() + ": the MIDI file has no notes (--allow-silence writes the silence anyway)");
+    if (! timeline.HasNotes())
+        throw RenderError (timeline.Name() + ": the MIDI file has no notes (--allow-silence writes the silence anyway)");
 
-    if (! timeline.notesLast())
-        throw RenderError (timeline.name() + (timeline.endSeconds() > 0.0 ? ": the render is silent" : ": the render is empty")
+    if (! timeline.NotesLast())
+        throw RenderError (timeline.Name() + (timeline.EndSeconds() > 0.0 ? ": the render is silent" : ": the render is empty")
                            + ", every note ends where it starts (--allow-silence writes it anyway)");
 }
 
 // Which of --max-tail, --bits and --rate, lowered as far as they go, would make the render fit.
-juce::String whatWouldFit (const MidiTimeline& timeline, const RenderOptions& options)
+juce::String WhatWouldFit (const MidiTimeline& timeline, const RenderOptions& options)
 {
     const auto fits = [&] (double rate, int bits, double tail)
     {
-        return std::llround ((timeline.endSeconds() + tail) * rate) <= WavWriter::longestLength (bits);
+        return std::llround ((timeline.EndSeconds() + tail) * rate) <= WavWriter::LongestLength (bits);
     };
 
     juce::StringArray helps;
 
-    if (options.maxTailSeconds > 0.0 && fits (options.sampleRate, options.bitsPerSample, 0.0))
+    if (options.MaxTailSeconds > 0.0 && fits (options.SampleRate, options.BitsPerSample, 0.0))
         helps.add ("--max-tail");
 
-    if (options.bitsPerSample > 16 && fits (options.sampleRate, 16, options.maxTailSeconds))
+    if (options.BitsPerSample > 16 && fits (options.SampleRate, 16, options.MaxTailSeconds))
         helps.add ("--bits");
 
-    if (options.sampleRate > 8000.0 && fits (8000.0, options.bitsPerSample, options.maxTailSeconds))
+    if (options.SampleRate > 8000.0 && fits (8000.0, options.BitsPerSample, options.MaxTailSeconds))
         helps.add ("--rate");
 
     if (! helps.isEmpty())
@@ -180,80 +178,83 @@ juce::String whatWouldFit (const MidiTimeline& timeline, const RenderOptions& op
     return "no rate, sample format or tail makes it fit";
 }
 
-juce::String wholeSeconds (double seconds) { return juce::String ((juce::int64) std::llround (seconds)); }
+juce::String WholeSeconds (double seconds) { return juce::String ((juce::int64) std::llround (seconds)); }
 
-void checkLength (const MidiTimeline& timeline, const RenderOptions& options, const RenderSettings& settings)
+void CheckLength (const MidiTimeline& timeline, const RenderOptions& options, const RenderSettings& settings)
 {
-    const auto longest = WavWriter::longestLength (options.bitsPerSample);
+    const auto longest = WavWriter::LongestLength (options.BitsPerSample);
 
-    if (longestRender (timeline, settings) > longest)
-        throw RenderError (timeline.name() + " lasts " + wholeSeconds (timeline.endSeconds()) + " s; with up to "
-                           + juce::String (settings.maxTailSeconds) + " s of tail that is more than a WAV file holds at "
-                           + juce::String ((int) options.sampleRate) + " Hz in " + juce::String (options.bitsPerSample)
-                           + " bits (" + wholeSeconds ((double) longest / options.sampleRate)
-                           + " s): " + whatWouldFit (timeline, options));
+    if (LongestRender (timeline, settings) > longest)
+        throw RenderError (timeline.Name() + " lasts " + WholeSeconds (timeline.EndSeconds()) + " s; with up to "
+                           + juce::String (settings.MaxTailSeconds) + " s of tail that is more than a WAV file holds at "
+                           + juce::String ((int) options.SampleRate) + " Hz in " + juce::String (options.BitsPerSample)
+                           + " bits (" + WholeSeconds ((double) longest / options.SampleRate)
+                           + " s): " + WhatWouldFit (timeline, options));
 }
 
-// Read and checked before the plug-in is loaded, so that a bad state costs nothing.
-std::optional<juce::MemoryBlock> loadState (const RenderOptions& options)
+// Read before the plug-in is loaded, so that an unreadable state costs nothing.
+std::optional<juce::MemoryBlock> LoadState (const RenderOptions& options)
 {
-    if (options.stateFile == juce::File())
+    if (options.StateFile == juce::File())
         return std::nullopt;
 
-    return readStateFile (options.stateFile);
+    return ReadStateFile (options.StateFile);
 }
 
-void configure (HostedPlugin& plugin, const std::optional<juce::MemoryBlock>& state, const RenderOptions& options)
+void Configure (HostedPlugin& plugin, const std::optional<juce::MemoryBlock>& state, const RenderOptions& options)
 {
     if (state.has_value())
-        applyState (plugin, *state);
+    {
+        CheckStateValues (plugin, *state, options.StateFile);
+        ApplyState (plugin, *state);
+    }
 
-    applyAssignments (plugin.processor(), options.assignments);
+    ApplyAssignments (plugin, options.Assignments);
 }
 
-juce::String wavName (const RenderOptions& options)
+juce::String WavName (const RenderOptions& options)
 {
-    return options.wavToStandardOutput ? juce::String ("standard output") : options.wavFile.getFullPathName();
+    return options.WavToStandardOutput ? juce::String ("standard output") : options.WavFile.getFullPathName();
 }
 
-juce::String pictureTitle (const RenderOptions& options, const MidiTimeline& timeline, juce::int64 length)
+juce::String PictureTitle (const RenderOptions& options, const MidiTimeline& timeline, juce::int64 length)
 {
-    const auto name = options.wavToStandardOutput ? juce::String ("standard output") : options.wavFile.getFileName();
-    return name + "   (" + timeline.name() + " through " + options.pluginBundle.getFileName() + ", "
-           + juce::String ((double) length / options.sampleRate, 2) + " s, "
-           + juce::String ((int) options.sampleRate) + " Hz)";
+    const auto name = options.WavToStandardOutput ? juce::String ("standard output") : options.WavFile.getFileName();
+    return name + "   (" + timeline.Name() + " through " + options.PluginBundle.getFileName() + ", "
+           + juce::String ((double) length / options.SampleRate, 2) + " s, "
+           + juce::String ((int) options.SampleRate) + " Hz)";
 }
 
 // Where the WAV goes while rendering: a staged file, or the saved standard output.
-std::unique_ptr<WavWriter> openWav (const RenderOptions& options, OutputFiles& outputs, int standardOutput)
+std::unique_ptr<WavWriter> OpenWav (const RenderOptions& options, OutputFiles& outputs, int standardOutput)
 {
-    if (options.wavToStandardOutput)
-        return std::make_unique<WavWriter> (standardOutput, wavName (options), options.sampleRate, options.bitsPerSample);
+    if (options.WavToStandardOutput)
+        return std::make_unique<WavWriter> (standardOutput, WavName (options), options.SampleRate, options.BitsPerSample);
 
-    return std::make_unique<WavWriter> (outputs.stage (writableDestination (options.wavFile)), wavName (options),
-                                        options.sampleRate, options.bitsPerSample);
+    return std::make_unique<WavWriter> (outputs.Stage (WritableDestination (options.WavFile)), WavName (options),
+                                        options.SampleRate, options.BitsPerSample);
 }
 
-void writeState (HostedPlugin& plugin, const RenderOptions& options, OutputFiles& outputs)
+void WriteState (HostedPlugin& plugin, const RenderOptions& options, OutputFiles& outputs)
 {
-    writeWholeFile (captureState (plugin), outputs.stage (writableDestination (options.saveStateFile)),
-                    options.saveStateFile);
+    WriteWholeFile (CaptureState (plugin), outputs.Stage (WritableDestination (options.SaveStateFile)),
+                    options.SaveStateFile);
 }
 
 // Samples beyond full scale: an integer WAV clips them, a float WAV keeps them, but whatever
 // plays it or converts it to integers will clip them then.
-void reportBeyondFullScale (const LevelMeter& levels, const RenderOptions& options)
+void ReportBeyondFullScale (const LevelMeter& levels, const RenderOptions& options)
 {
-    if (levels.beyondFullScale() == 0)
+    if (levels.BeyondFullScale() == 0)
         return;
 
-    if (options.bitsPerSample < 32)
-        std::cerr << "gorlan-render: warning: " << levels.beyondFullScale() << " samples clipped in the "
-                  << options.bitsPerSample << "-bit WAV (peak " << decibels (levels.renderedPeak())
+    if (options.BitsPerSample < 32)
+        std::cerr << "gorlan-render: warning: " << levels.BeyondFullScale() << " samples clipped in the "
+                  << options.BitsPerSample << "-bit WAV (peak " << Decibels (levels.RenderedPeak())
                   << " before clipping)" << std::endl;
     else
-        std::cerr << "gorlan-render: warning: " << levels.beyondFullScale()
-                  << " samples beyond full scale in the 32-bit float WAV (peak " << decibels (levels.renderedPeak())
+        std::cerr << "gorlan-render: warning: " << levels.BeyondFullScale()
+                  << " samples beyond full scale in the 32-bit float WAV (peak " << Decibels (levels.RenderedPeak())
                   << "); they are kept, but a player or a conversion to 16 or 24 bits will clip them" << std::endl;
 }
 
@@ -262,123 +263,137 @@ class RenderedAudio : public AudioSink
 {
 public:
     RenderedAudio (const RenderOptions& options, double expectedSeconds, OutputFiles& files, int standardOutput)
-        : wav (openWav (options, files, standardOutput)), levels (options.bitsPerSample < 32)
+        : Wav (OpenWav (options, files, standardOutput)), Levels (options.BitsPerSample < 32)
     {
-        if (options.pngFile != juce::File())
-            picture.emplace (options.sampleRate, expectedSeconds);
+        if (options.PngFile != juce::File())
+            Picture.emplace (options.SampleRate, expectedSeconds);
     }
 
-    void write (const float* const* channels, int numSamples) override
+    void Write (const float* const* channels, int numSamples) override
     {
-        wav->write (channels, numSamples);
-        levels.write (channels, numSamples);
+        Wav->Write (channels, numSamples);
+        Levels.Write (channels, numSamples);
 
-        if (picture.has_value())
-            picture->write (channels, numSamples);
+        if (Picture.has_value())
+            Picture->Write (channels, numSamples);
     }
 
-    const std::unique_ptr<WavWriter> wav;
-    LevelMeter levels;
-    std::optional<RenderPicture> picture;
+    const std::unique_ptr<WavWriter> Wav;
+    LevelMeter Levels;
+    std::optional<RenderPicture> Picture;
 };
 
-juce::int64 play (HostedPlugin& plugin, const MidiTimeline& timeline, const RenderSettings& settings, AudioSink& audio)
+juce::int64 Play (HostedPlugin& plugin, const MidiTimeline& timeline, const RenderSettings& settings, AudioSink& audio)
 {
-    ProgressBar progressBar (timeline.endSeconds());
-    return renderTimeline (plugin.processor(), timeline, settings,
-                           [&] (double seconds) { progressBar.update (seconds); }, audio);
+    ProgressBar progressBar (timeline.EndSeconds());
+    return RenderTimeline (plugin.Processor(), timeline, settings,
+                           [&] (double seconds) { progressBar.Update (seconds); }, audio);
 }
 
 // A render with notes that still came out silent: says why where it can tell.
-void checkNotSilent (HostedPlugin& plugin, const LevelMeter& levels, const MidiTimeline& timeline,
+void CheckNotSilent (HostedPlugin& plugin, const LevelMeter& levels, const MidiTimeline& timeline,
                      const RenderOptions& options)
 {
-    if (options.allowSilence || (levels.length() > 0 && levels.peak() > silenceLevel))
+    if (options.AllowSilence || (levels.Length() > 0 && levels.Peak() > SilenceLevel))
         return;
 
-    if (levels.length() == 0)
-        throw RenderError (timeline.name() + ": the render is empty (--allow-silence writes it anyway)");
+    if (levels.Length() == 0)
+        throw RenderError (timeline.Name() + ": the render is empty (--allow-silence writes it anyway)");
 
-    const auto volume = currentValue (plugin, "volume");
+    const auto volume = CurrentValue (plugin, "volume");
     const auto reason = volume.has_value() && *volume <= 0.0f
                             ? juce::String (": the volume is OFF (host value 0; the level 0 dB is --set volume=\"0 dB\")")
                             : juce::String (", every sample below -120 dBFS");
-    throw RenderError (timeline.name() + ": the render is silent" + reason + " (--allow-silence writes it anyway)");
+    throw RenderError (timeline.Name() + ": the render is silent" + reason + " (--allow-silence writes it anyway)");
 }
 
-void writeOutputs (HostedPlugin& plugin, const RenderOptions& options, const MidiTimeline& timeline,
+void WriteOutputs (HostedPlugin& plugin, const RenderOptions& options, const MidiTimeline& timeline,
                    RenderedAudio& audio, OutputFiles& files)
 {
-    audio.wav->finish();
+    audio.Wav->Finish();
 
-    if (audio.picture.has_value())
-        writePng (audio.picture->draw (pictureTitle (options, timeline, audio.levels.length())),
-                  files.stage (writableDestination (options.pngFile)), options.pngFile.getFullPathName());
+    if (audio.Picture.has_value())
+        WritePng (audio.Picture->Draw (PictureTitle (options, timeline, audio.Levels.Length())),
+                  files.Stage (WritableDestination (options.PngFile)), options.PngFile.getFullPathName());
 
-    if (options.saveStateFile != juce::File())
-        writeState (plugin, options, files);
+    if (options.SaveStateFile != juce::File())
+        WriteState (plugin, options, files);
 
-    files.commit();
+    files.Commit();
 }
 
-int render (const RenderOptions& options)
+int Render (const RenderOptions& options)
 {
-    const int standardOutput = options.wavToStandardOutput ? takeStandardOutput ("-o -") : -1;
-    checkDestinations (options);
-    const auto timeline = loadInput (options);
-    checkNotes (timeline, options);
-    const RenderSettings settings { options.sampleRate, options.blockSize, options.maxTailSeconds };
-    checkLength (timeline, options, settings);
-    const auto state = loadState (options);
-    HostedPlugin plugin (options.pluginBundle, options.sampleRate, options.blockSize);
-    configure (plugin, state, options);
+    const int standardOutput = options.WavToStandardOutput ? TakeStandardOutput ("-o -") : -1;
+    CheckDestinations (options);
+    const auto timeline = LoadInput (options);
+    CheckNotes (timeline, options);
+    const RenderSettings settings { options.SampleRate, options.BlockSize, options.MaxTailSeconds };
+    CheckLength (timeline, options, settings);
+    const auto state = LoadState (options);
+    HostedPlugin plugin (options.PluginBundle, options.SampleRate, options.BlockSize);
+    Configure (plugin, state, options);
 
     OutputFiles files;
-    RenderedAudio audio (options, timeline.endSeconds(), files, standardOutput);
+    RenderedAudio audio (options, timeline.EndSeconds(), files, standardOutput);
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    play (plugin, timeline, settings, audio);
+    Play (plugin, timeline, settings, audio);
     const auto secondsTaken = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
-    checkNotSilent (plugin, audio.levels, timeline, options);
-    writeOutputs (plugin, options, timeline, audio, files);
-    reportBeyondFullScale (audio.levels, options);
-    std::cout << PathBytes::printable (renderSummary (options, audio.levels, secondsTaken)) << std::endl;
+    CheckNotSilent (plugin, audio.Levels, timeline, options);
+    WriteOutputs (plugin, options, timeline, audio, files);
+    ReportBeyondFullScale (audio.Levels, options);
+    std::cout << PathBytes::Printable (RenderSummary (options, audio.Levels, secondsTaken)) << std::endl;
     return 0;
 }
 
-int listParameters (const RenderOptions& options)
+int ListParameters (const RenderOptions& options)
 {
-    const auto state = loadState (options);
-    HostedPlugin plugin (options.pluginBundle, options.sampleRate, options.blockSize);
-    configure (plugin, state, options);
-    playSilentBlock (plugin.processor(), { options.sampleRate, options.blockSize, options.maxTailSeconds });
-    std::cout << describeParameters (plugin.processor(), captureState (plugin));
+    const auto state = LoadState (options);
+    HostedPlugin plugin (options.PluginBundle, options.SampleRate, options.BlockSize);
+    Configure (plugin, state, options);
+    PlaySilentBlock (plugin.Processor(), { options.SampleRate, options.BlockSize, options.MaxTailSeconds });
+    std::cout << DescribeParameters (plugin.Processor(), CaptureState (plugin));
     return 0;
 }
 
-int run (const juce::StringArray& arguments)
+// The help names the parameters as the plug-in does; a plug-in that does not load leaves that to --list.
+juce::StringArray IdentifiersIfLoads (const RenderOptions& options)
 {
-    const auto options = parseArguments (arguments);
-
-    if (options.showHelp)
+    try
     {
-        std::cout << usageText();
+        HostedPlugin plugin (options.PluginBundle, options.SampleRate, options.BlockSize);
+        return ParameterIdentifiers (plugin);
+    }
+    catch (const RenderError&)
+    {
+        return {};
+    }
+}
+
+int Run (const juce::StringArray& arguments)
+{
+    const auto options = ParseArguments (arguments);
+
+    if (options.ShowHelp)
+    {
+        std::cout << UsageText (IdentifiersIfLoads (options));
         return 0;
     }
 
-    if (options.showVersion)
+    if (options.ShowVersion)
     {
         std::cout << "gorlan-render " << GORLAN_VERSION << std::endl;
         return 0;
     }
 
-    if (options.demoMidiFile != juce::File() || options.demoMidiToStandardOutput)
-        return writeDemoMidi (options);
+    if (options.DemoMidiFile != juce::File() || options.DemoMidiToStandardOutput)
+        return WriteDemoMidi (options);
 
-    if (options.listParameters)
-        return listParameters (options);
+    if (options.ListParameters)
+        return ListParameters (options);
 
-    return render (options);
+    return Render (options);
 }
 } // namespace
 } // namespace gorlan::render
@@ -386,20 +401,20 @@ int run (const juce::StringArray& arguments)
 int main (int argc, char* argv[])
 {
     // Before JUCE opens anything: a closed standard stream must not lend its number to a socket.
-    gorlan::render::StandardStreams::secure();
+    gorlan::render::StandardStreams::Secure();
 
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
-    gorlan::render::InterruptCleanup::install();
+    gorlan::render::InterruptCleanup::Install();
     juce::StringArray arguments;
 
     for (int i = 1; i < argc; ++i)
-        arguments.add (gorlan::render::PathBytes::decode (argv[i], std::strlen (argv[i])));
+        arguments.add (gorlan::render::PathBytes::Decode (argv[i], std::strlen (argv[i])));
 
     juce::String failure;
 
     try
     {
-        return gorlan::render::run (arguments);
+        return gorlan::render::Run (arguments);
     }
     catch (const gorlan::render::RenderError& error)
     {
@@ -410,7 +425,7 @@ int main (int argc, char* argv[])
         failure = "unexpected failure: " + juce::String (error.what());
     }
 
-    std::cerr << "gorlan-render: " << gorlan::render::PathBytes::printable (failure).replaceCharacters ("\r\n", "  ").trim()
+    std::cerr << "gorlan-render: " << gorlan::render::PathBytes::Printable (failure).replaceCharacters ("\r\n", "  ").trim()
               << std::endl;
     return 1;
 }

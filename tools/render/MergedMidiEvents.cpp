@@ -8,49 +8,49 @@ namespace gorlan::render
 {
 namespace
 {
-constexpr int mostCounted = 127;
+constexpr int MostCounted = 127;
 
-PlayedMidiEvent played (const MidiFileEvent& event)
+PlayedMidiEvent Played (const MidiFileEvent& event)
 {
     PlayedMidiEvent result;
-    result.size = event.size;
-    std::copy (event.bytes, event.bytes + 3, result.bytes);
+    result.Size = event.Size;
+    std::copy (event.Bytes, event.Bytes + 3, result.Bytes);
     return result;
 }
 
-PlayedMidiEvent noteOffFor (const PlayedMidiEvent& noteOn)
+PlayedMidiEvent NoteOffFor (const PlayedMidiEvent& noteOn)
 {
     PlayedMidiEvent off;
-    off.bytes[0] = (juce::uint8) (0x80 | noteOn.channel());
-    off.bytes[1] = noteOn.bytes[1];
-    off.size = 3;
+    off.Bytes[0] = (juce::uint8) (0x80 | noteOn.Channel());
+    off.Bytes[1] = noteOn.Bytes[1];
+    off.Size = 3;
     return off;
 }
 } // namespace
 
 //==============================================================================
-int MergedMidiEvents::TrackKeys::count (int key) const noexcept
+int MergedMidiEvents::TrackKeys::Count (int key) const noexcept
 {
-    const auto found = std::lower_bound (entries.begin(), entries.end(), (juce::uint32) key << 8);
-    return found != entries.end() && (int) (*found >> 8) == key ? (int) (*found & 0x7f) : 0;
+    const auto found = std::lower_bound (Entries.begin(), Entries.end(), (juce::uint32) key << 8);
+    return found != Entries.end() && (int) (*found >> 8) == key ? (int) (*found & 0x7f) : 0;
 }
 
-bool MergedMidiEvents::TrackKeys::isOpen (int key) const noexcept
+bool MergedMidiEvents::TrackKeys::IsOpen (int key) const noexcept
 {
-    const auto found = std::lower_bound (entries.begin(), entries.end(), (juce::uint32) key << 8);
-    return found != entries.end() && (int) (*found >> 8) == key && (*found & 0x80) != 0;
+    const auto found = std::lower_bound (Entries.begin(), Entries.end(), (juce::uint32) key << 8);
+    return found != Entries.end() && (int) (*found >> 8) == key && (*found & 0x80) != 0;
 }
 
-void MergedMidiEvents::TrackKeys::set (int key, int count, bool open)
+void MergedMidiEvents::TrackKeys::Set (int key, int count, bool open)
 {
-    const auto found = std::lower_bound (entries.begin(), entries.end(), (juce::uint32) key << 8);
-    const bool present = found != entries.end() && (int) (*found >> 8) == key;
-    const auto entry = (juce::uint32) key << 8 | (open ? 0x80u : 0u) | (juce::uint32) juce::jmin (count, mostCounted);
+    const auto found = std::lower_bound (Entries.begin(), Entries.end(), (juce::uint32) key << 8);
+    const bool present = found != Entries.end() && (int) (*found >> 8) == key;
+    const auto entry = (juce::uint32) key << 8 | (open ? 0x80u : 0u) | (juce::uint32) juce::jmin (count, MostCounted);
 
     if (count == 0 && ! open)
     {
         if (present)
-            entries.erase (found);
+            Entries.erase (found);
     }
     else if (present)
     {
@@ -58,7 +58,7 @@ void MergedMidiEvents::TrackKeys::set (int key, int count, bool open)
     }
     else
     {
-        entries.insert (found, entry);
+        Entries.insert (found, entry);
     }
 }
 
@@ -69,30 +69,30 @@ namespace
 // offs left over; the key's events keep the places they had among the others. heldOf(key) gives
 // the notes held before the instant, storeHeld(key, count) takes the count after it.
 template <typename HeldOf, typename StoreHeld>
-void orderNotesOfEachKey (std::vector<PlayedMidiEvent>& events, std::vector<juce::uint32>& slots,
+void OrderNotesOfEachKey (std::vector<PlayedMidiEvent>& events, std::vector<juce::uint32>& slots,
                           std::vector<PlayedMidiEvent>& ons, std::vector<PlayedMidiEvent>& offs,
                           HeldOf&& heldOf, StoreHeld&& storeHeld)
 {
     slots.clear();
 
     for (size_t i = 0; i < events.size(); ++i)
-        if (events[i].isNoteOn() || events[i].isNoteOff())
+        if (events[i].IsNoteOn() || events[i].IsNoteOff())
             slots.push_back ((juce::uint32) i);
 
     std::stable_sort (slots.begin(), slots.end(),
-                      [&] (juce::uint32 a, juce::uint32 b) { return events[a].key() < events[b].key(); });
+                      [&] (juce::uint32 a, juce::uint32 b) { return events[a].Key() < events[b].Key(); });
 
     for (size_t run = 0; run < slots.size();)
     {
-        const auto key = events[slots[run]].key();
+        const auto key = events[slots[run]].Key();
         size_t runEnd = run;
         ons.clear();
         offs.clear();
 
-        for (; runEnd < slots.size() && events[slots[runEnd]].key() == key; ++runEnd)
+        for (; runEnd < slots.size() && events[slots[runEnd]].Key() == key; ++runEnd)
         {
             const auto& event = events[slots[runEnd]];
-            (event.isNoteOn() ? ons : offs).push_back (event);
+            (event.IsNoteOn() ? ons : offs).push_back (event);
         }
 
         const auto held = heldOf (key);
@@ -116,117 +116,117 @@ void orderNotesOfEachKey (std::vector<PlayedMidiEvent>& events, std::vector<juce
 
 //==============================================================================
 MergedMidiEvents::MergedMidiEvents (const StandardMidiFile& fileToRead)
-    : file (fileToRead), trackKeys (fileToRead.tracks().size())
+    : File (fileToRead), TrackKeys (fileToRead.Tracks().size())
 {
-    cursors.reserve (file.tracks().size());
+    Cursors.reserve (File.Tracks().size());
 
-    for (size_t t = 0; t < file.tracks().size(); ++t)
+    for (size_t t = 0; t < File.Tracks().size(); ++t)
     {
-        cursors.push_back ({ MidiTrackReader (file, t), {}, false });
-        auto& cursor = cursors.back();
-        cursor.hasEvent = cursor.reader.next (cursor.pending);
+        Cursors.push_back ({ MidiTrackReader (File, t), {}, false });
+        auto& cursor = Cursors.back();
+        cursor.HasEvent = cursor.Reader.Next (cursor.Pending);
     }
 
-    for (size_t t = 0; t < cursors.size(); ++t)
-        if (cursors[t].hasEvent)
-            queue.push_back (t);
+    for (size_t t = 0; t < Cursors.size(); ++t)
+        if (Cursors[t].HasEvent)
+            Queue.push_back (t);
 
-    std::make_heap (queue.begin(), queue.end(), [this] (size_t a, size_t b) { return laterThan (a, b); });
+    std::make_heap (Queue.begin(), Queue.end(), [this] (size_t a, size_t b) { return LaterThan (a, b); });
 }
 
-bool MergedMidiEvents::laterThan (size_t a, size_t b) const noexcept
+bool MergedMidiEvents::LaterThan (size_t a, size_t b) const noexcept
 {
-    const auto tickA = cursors[a].pending.tick, tickB = cursors[b].pending.tick;
+    const auto tickA = Cursors[a].Pending.Tick, tickB = Cursors[b].Pending.Tick;
     return tickA != tickB ? tickA > tickB : a > b;
 }
 
-void MergedMidiEvents::refuseCrowdedInstant (juce::uint64 tick) const
+void MergedMidiEvents::RefuseCrowdedInstant (juce::uint64 tick) const
 {
-    throw RenderError (file.name() + ": more than " + juce::String ((int) mostEventsAtOneInstant)
+    throw RenderError (File.Name() + ": more than " + juce::String ((int) MostEventsAtOneInstant)
                        + " events at one instant (tick " + juce::String ((juce::int64) tick)
                        + "), more than gorlan-render plays at once");
 }
 
-double MergedMidiEvents::secondsAt (juce::uint64 tick)
+double MergedMidiEvents::SecondsAt (juce::uint64 tick)
 {
-    tempoSeconds += (double) (tick - tempoTick) * file.secondsPerTick (tempo);
-    tempoTick = tick;
-    return tempoSeconds;
+    TempoSeconds += (double) (tick - TempoTick) * File.SecondsPerTick (Tempo);
+    TempoTick = tick;
+    return TempoSeconds;
 }
 
-bool MergedMidiEvents::nextInstant (double& seconds, std::vector<PlayedMidiEvent>& events)
+bool MergedMidiEvents::NextInstant (double& seconds, std::vector<PlayedMidiEvent>& events)
 {
-    if (queue.empty())
+    if (Queue.empty())
         return false;
 
-    const auto later = [this] (size_t a, size_t b) { return laterThan (a, b); };
-    const auto tick = cursors[queue.front()].pending.tick;
-    seconds = secondsAt (tick);
+    const auto later = [this] (size_t a, size_t b) { return LaterThan (a, b); };
+    const auto tick = Cursors[Queue.front()].Pending.Tick;
+    seconds = SecondsAt (tick);
     events.clear();
 
     // The heap gives the tracks at this tick in track order; each goes back with a later tick.
-    while (! queue.empty() && cursors[queue.front()].pending.tick == tick)
+    while (! Queue.empty() && Cursors[Queue.front()].Pending.Tick == tick)
     {
-        std::pop_heap (queue.begin(), queue.end(), later);
-        const auto track = queue.back();
-        queue.pop_back();
-        readTrackAtTick (track, tick, events);
+        std::pop_heap (Queue.begin(), Queue.end(), later);
+        const auto track = Queue.back();
+        Queue.pop_back();
+        ReadTrackAtTick (track, tick, events);
 
-        if (events.size() > mostEventsAtOneInstant)
-            refuseCrowdedInstant (tick);
+        if (events.size() > MostEventsAtOneInstant)
+            RefuseCrowdedInstant (tick);
 
-        if (cursors[track].hasEvent)
+        if (Cursors[track].HasEvent)
         {
-            queue.push_back (track);
-            std::push_heap (queue.begin(), queue.end(), later);
+            Queue.push_back (track);
+            std::push_heap (Queue.begin(), Queue.end(), later);
         }
     }
 
-    orderNotesOfEachKey (events, noteSlots, keyOns, keyOffs, [this] (int key) { return held[(size_t) key]; },
+    OrderNotesOfEachKey (events, NoteSlots, KeyOns, KeyOffs, [this] (int key) { return Held[(size_t) key]; },
                          [this] (int key, int count)
                          {
-                             heldInAll += count - held[(size_t) key];
-                             held[(size_t) key] = count;
+                             HeldInAll += count - Held[(size_t) key];
+                             Held[(size_t) key] = count;
                          });
 
     // A tempo event takes effect after its own tick.
-    tempo = nextTempo;
+    Tempo = NextTempo;
     return true;
 }
 
-void MergedMidiEvents::readTrackAtTick (size_t track, juce::uint64 tick, std::vector<PlayedMidiEvent>& events)
+void MergedMidiEvents::ReadTrackAtTick (size_t track, juce::uint64 tick, std::vector<PlayedMidiEvent>& events)
 {
-    auto& cursor = cursors[track];
-    auto& keys = trackKeys[track];
-    trackEvents.clear();
+    auto& cursor = Cursors[track];
+    auto& keys = TrackKeys[track];
+    TrackEvents.clear();
 
-    while (cursor.hasEvent && cursor.pending.tick == tick)
+    while (cursor.HasEvent && cursor.Pending.Tick == tick)
     {
-        if (cursor.pending.kind == MidiFileEvent::Kind::channel && trackEvents.size() <= mostEventsAtOneInstant)
-            trackEvents.push_back (played (cursor.pending));
-        else if (cursor.pending.kind == MidiFileEvent::Kind::channel)
-            refuseCrowdedInstant (tick);
-        else if (cursor.pending.kind == MidiFileEvent::Kind::tempo && ! file.countsSmpteFrames())
-            nextTempo = cursor.pending.tempo;
+        if (cursor.Pending.Kind == MidiFileEvent::Kind::Channel && TrackEvents.size() <= MostEventsAtOneInstant)
+            TrackEvents.push_back (Played (cursor.Pending));
+        else if (cursor.Pending.Kind == MidiFileEvent::Kind::Channel)
+            RefuseCrowdedInstant (tick);
+        else if (cursor.Pending.Kind == MidiFileEvent::Kind::Tempo && ! File.CountsSmpteFrames())
+            NextTempo = cursor.Pending.Tempo;
 
-        cursor.hasEvent = cursor.reader.next (cursor.pending);
+        cursor.HasEvent = cursor.Reader.Next (cursor.Pending);
     }
 
-    orderNotesOfEachKey (trackEvents, noteSlots, keyOns, keyOffs, [&] (int key) { return keys.count (key); },
-                         [&] (int key, int count) { keys.set (key, count, keys.isOpen (key)); });
+    OrderNotesOfEachKey (TrackEvents, NoteSlots, KeyOns, KeyOffs, [&] (int key) { return keys.Count (key); },
+                         [&] (int key, int count) { keys.Set (key, count, keys.IsOpen (key)); });
 
-    for (const auto& event : trackEvents)
+    for (const auto& event : TrackEvents)
     {
-        if (event.isNoteOn())
+        if (event.IsNoteOn())
         {
-            if (keys.isOpen (event.key()))
-                events.push_back (noteOffFor (event));
+            if (keys.IsOpen (event.Key()))
+                events.push_back (NoteOffFor (event));
 
-            keys.set (event.key(), keys.count (event.key()), true);
+            keys.Set (event.Key(), keys.Count (event.Key()), true);
         }
-        else if (event.isNoteOff())
+        else if (event.IsNoteOff())
         {
-            keys.set (event.key(), keys.count (event.key()), false);
+            keys.Set (event.Key(), keys.Count (event.Key()), false);
         }
 
         events.push_back (event);

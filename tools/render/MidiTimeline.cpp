@@ -10,27 +10,27 @@ namespace gorlan::render
 namespace
 {
 // A note that starts where the file ends and is never released still sounds this long.
-constexpr double startedAtTheEndSeconds = 1.0;
+constexpr double StartedAtTheEndSeconds = 1.0;
 
-constexpr int sustainPedal = 64, sostenutoPedal = 66;
+constexpr int SustainPedal = 64, SostenutoPedal = 66;
 
 // One note-off for each note still held, but no more than this for one key: no instrument sounds
 // more notes of one key than that, and a file striking a key thousands of times without release
 // would otherwise end with thousands of events at one instant.
-constexpr int mostReleasesAKey = 8;
+constexpr int MostReleasesAKey = 8;
 
-bool isPedal (const PlayedMidiEvent& event, int controller)
+bool IsPedal (const PlayedMidiEvent& event, int controller)
 {
-    return (event.bytes[0] & 0xf0) == 0xb0 && event.bytes[1] == controller;
+    return (event.Bytes[0] & 0xf0) == 0xb0 && event.Bytes[1] == controller;
 }
 
-PlayedMidiEvent message (juce::uint8 status, juce::uint8 first, juce::uint8 second)
+PlayedMidiEvent Message (juce::uint8 status, juce::uint8 first, juce::uint8 second)
 {
     PlayedMidiEvent event;
-    event.bytes[0] = status;
-    event.bytes[1] = first;
-    event.bytes[2] = second;
-    event.size = 3;
+    event.Bytes[0] = status;
+    event.Bytes[1] = first;
+    event.Bytes[2] = second;
+    event.Size = 3;
     return event;
 }
 
@@ -38,33 +38,33 @@ PlayedMidiEvent message (juce::uint8 status, juce::uint8 first, juce::uint8 seco
 class HeldAtTheEnd
 {
 public:
-    void noteInstant (double seconds, const std::vector<PlayedMidiEvent>& events, const MergedMidiEvents& merged)
+    void NoteInstant (double seconds, const std::vector<PlayedMidiEvent>& events, const MergedMidiEvents& merged)
     {
         bool startsNote = false;
 
         for (const auto& event : events)
         {
-            if (event.isNoteOn())
+            if (event.IsNoteOn())
             {
-                lastStart[(size_t) event.key()] = seconds;
+                LastStart[(size_t) event.Key()] = seconds;
                 startsNote = true;
-                ++noteOns;
+                ++NoteOns;
             }
-            else if (isPedal (event, sustainPedal) || isPedal (event, sostenutoPedal))
+            else if (IsPedal (event, SustainPedal) || IsPedal (event, SostenutoPedal))
             {
-                const auto bit = isPedal (event, sustainPedal) ? 1 : 2;
-                auto& down = pedalDown[(size_t) event.channel()];
-                down = event.bytes[2] >= 64 ? (down | bit) : (down & ~bit);
+                const auto bit = IsPedal (event, SustainPedal) ? 1 : 2;
+                auto& down = PedalDown[(size_t) event.Channel()];
+                down = event.Bytes[2] >= 64 ? (down | bit) : (down & ~bit);
             }
         }
 
         // A note held past this instant lasts, as does one that starts while a pedal is down.
-        const bool pedalHolds = std::any_of (pedalDown.begin(), pedalDown.end(), [] (int down) { return down != 0; });
-        aNoteLasts = aNoteLasts || merged.totalHeld() > 0 || (startsNote && pedalHolds);
+        const bool pedalHolds = std::any_of (PedalDown.begin(), PedalDown.end(), [] (int down) { return down != 0; });
+        ANoteLasts = ANoteLasts || merged.TotalHeld() > 0 || (startsNote && pedalHolds);
     }
 
     // Note-offs for every note still held and a sustain release for every pedal still down.
-    std::vector<TimedMidiEvent> releasesAt (double end, const MergedMidiEvents& merged) const
+    std::vector<TimedMidiEvent> ReleasesAt (double end, const MergedMidiEvents& merged) const
     {
         std::vector<TimedMidiEvent> releases, late;
 
@@ -73,94 +73,94 @@ public:
             for (int note = 0; note < 128; ++note)
             {
                 const auto key = (size_t) (channel * 128 + note);
-                const bool startsAtTheEnd = lastStart[key] >= end;
+                const bool startsAtTheEnd = LastStart[key] >= end;
                 auto& list = startsAtTheEnd ? late : releases;
 
-                for (int i = 0; i < juce::jmin (merged.heldNotes()[key], mostReleasesAKey); ++i)
-                    list.push_back ({ startsAtTheEnd ? end + startedAtTheEndSeconds : end,
-                                      message ((juce::uint8) (0x80 | channel), (juce::uint8) note, 0) });
+                for (int i = 0; i < juce::jmin (merged.HeldNotes()[key], MostReleasesAKey); ++i)
+                    list.push_back ({ startsAtTheEnd ? end + StartedAtTheEndSeconds : end,
+                                      Message ((juce::uint8) (0x80 | channel), (juce::uint8) note, 0) });
             }
 
-            if ((pedalDown[(size_t) channel] & 1) != 0)
-                releases.push_back ({ end, message ((juce::uint8) (0xb0 | channel), sustainPedal, 0) });
+            if ((PedalDown[(size_t) channel] & 1) != 0)
+                releases.push_back ({ end, Message ((juce::uint8) (0xb0 | channel), SustainPedal, 0) });
 
-            if ((pedalDown[(size_t) channel] & 2) != 0)
-                releases.push_back ({ end, message ((juce::uint8) (0xb0 | channel), sostenutoPedal, 0) });
+            if ((PedalDown[(size_t) channel] & 2) != 0)
+                releases.push_back ({ end, Message ((juce::uint8) (0xb0 | channel), SostenutoPedal, 0) });
         }
 
         releases.insert (releases.end(), late.begin(), late.end());
         return releases;
     }
 
-    juce::int64 noteOns = 0;
-    bool aNoteLasts = false;
+    juce::int64 NoteOns = 0;
+    bool ANoteLasts = false;
 
 private:
-    std::array<double, MergedMidiEvents::numKeys> lastStart {};
-    std::array<int, 16> pedalDown {}; // bit 0: sustain, bit 1: sostenuto
+    std::array<double, MergedMidiEvents::NumKeys> LastStart {};
+    std::array<int, 16> PedalDown {}; // bit 0: sustain, bit 1: sostenuto
 };
 } // namespace
 
 MidiTimeline::MidiTimeline (juce::MemoryBlock fileData, const juce::String& sourceName)
-    : file (std::make_unique<StandardMidiFile> (std::move (fileData), sourceName))
+    : File (std::make_unique<StandardMidiFile> (std::move (fileData), sourceName))
 {
-    MergedMidiEvents merged (*file);
+    MergedMidiEvents merged (*File);
     HeldAtTheEnd held;
     std::vector<PlayedMidiEvent> instant;
     double seconds = 0.0;
 
-    while (merged.nextInstant (seconds, instant))
+    while (merged.NextInstant (seconds, instant))
     {
-        held.noteInstant (seconds, instant, merged);
-        end = juce::jmax (end, seconds);
+        held.NoteInstant (seconds, instant, merged);
+        End = juce::jmax (End, seconds);
     }
 
-    releases = held.releasesAt (end, merged);
-    noteOns = held.noteOns;
-    aNoteLasts = held.aNoteLasts;
+    Releases = held.ReleasesAt (End, merged);
+    NoteOns = held.NoteOns;
+    ANoteLasts = held.ANoteLasts;
 
-    for (const auto& release : releases)
-        end = juce::jmax (end, release.seconds);
+    for (const auto& release : Releases)
+        End = juce::jmax (End, release.Seconds);
 }
 
 MidiTimeline::Events::Events (const MidiTimeline& timelineToPlay)
-    : timeline (timelineToPlay), merged (*timelineToPlay.file)
+    : Timeline (timelineToPlay), Merged (*timelineToPlay.File)
 {
 }
 
-bool MidiTimeline::Events::next (TimedMidiEvent& event)
+bool MidiTimeline::Events::Next (TimedMidiEvent& event)
 {
-    while (! fileDone && nextInInstant >= instant.size())
+    while (! FileDone && NextInInstant >= Instant.size())
     {
-        nextInInstant = 0;
-        fileDone = ! merged.nextInstant (instantSeconds, instant);
+        NextInInstant = 0;
+        FileDone = ! Merged.NextInstant (InstantSeconds, Instant);
 
-        if (fileDone)
-            instant.clear();
+        if (FileDone)
+            Instant.clear();
     }
 
-    if (nextInInstant < instant.size())
+    if (NextInInstant < Instant.size())
     {
-        event = { instantSeconds, instant[nextInInstant++] };
+        event = { InstantSeconds, Instant[NextInInstant++] };
         return true;
     }
 
-    if (nextRelease < timeline.releases.size())
+    if (NextRelease < Timeline.Releases.size())
     {
-        event = timeline.releases[nextRelease++];
+        event = Timeline.Releases[NextRelease++];
         return true;
     }
 
     return false;
 }
 
-MidiTimeline loadMidiFile (const juce::File& file)
+MidiTimeline LoadMidiFile (const juce::File& file)
 {
-    return { InputFile::read (file, "MIDI file", mostMidiFileBytes), file.getFileName() };
+    return { InputFile::Read (file, "MIDI file", MostMidiFileBytes), file.getFileName() };
 }
 
-MidiTimeline loadMidiFromStandardInput()
+MidiTimeline LoadMidiFromStandardInput()
 {
-    return { InputFile::readStandardInput ("the MIDI file", mostMidiFileBytes), "standard input" };
+    return { InputFile::ReadStandardInput ("the MIDI file", MostMidiFileBytes), "standard input" };
 }
 } // namespace gorlan::render

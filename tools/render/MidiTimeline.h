@@ -9,8 +9,8 @@ namespace gorlan::render
 // A channel message at its time in seconds.
 struct TimedMidiEvent
 {
-    double seconds = 0.0;
-    PlayedMidiEvent event;
+    double Seconds = 0.0;
+    PlayedMidiEvent Event;
 };
 
 // A type 0 or 1 Standard MIDI File as it is played: every track merged into one time-ordered
@@ -24,16 +24,16 @@ public:
     // Throws RenderError naming the place of the first fault.
     MidiTimeline (juce::MemoryBlock fileData, const juce::String& sourceName);
 
-    const juce::String& name() const noexcept { return file->name(); }
+    const juce::String& Name() const noexcept { return File->Name(); }
 
     // The last event of the file (meta events too) or the last release added.
-    double endSeconds() const noexcept { return end; }
+    double EndSeconds() const noexcept { return End; }
 
-    bool hasNotes() const noexcept { return noteOns > 0; }
+    bool HasNotes() const noexcept { return NoteOns > 0; }
 
     // Whether some note lasts: is still held after the instant it starts (by its key or a pedal).
     // False when every note ends where it starts.
-    bool notesLast() const noexcept { return aNoteLasts; }
+    bool NotesLast() const noexcept { return ANoteLasts; }
 
     // The events in the order they are played. Valid while the timeline lives.
     class Events
@@ -42,31 +42,31 @@ public:
         explicit Events (const MidiTimeline& timeline);
 
         // The next event, or false after the last.
-        bool next (TimedMidiEvent& event);
+        bool Next (TimedMidiEvent& event);
 
     private:
-        const MidiTimeline& timeline;
-        MergedMidiEvents merged;
-        std::vector<PlayedMidiEvent> instant;
-        double instantSeconds = 0.0;
-        size_t nextInInstant = 0;
-        size_t nextRelease = 0;
-        bool fileDone = false;
+        const MidiTimeline& Timeline;
+        MergedMidiEvents Merged;
+        std::vector<PlayedMidiEvent> Instant;
+        double InstantSeconds = 0.0;
+        size_t NextInInstant = 0;
+        size_t NextRelease = 0;
+        bool FileDone = false;
     };
 
-    Events events() const { return Events (*this); }
+    Events ReadEvents() const { return Events (*this); }
 
 private:
-    std::unique_ptr<StandardMidiFile> file;
-    std::vector<TimedMidiEvent> releases;
-    double end = 0.0;
-    juce::int64 noteOns = 0;
-    bool aNoteLasts = false;
+    std::unique_ptr<StandardMidiFile> File;
+    std::vector<TimedMidiEvent> Releases;
+    double End = 0.0;
+    juce::int64 NoteOns = 0;
+    bool ANoteLasts = false;
 };
 
-// Reads a MIDI file of at most mostMidiFileBytes, or standard input for "-".
-MidiTimeline loadMidiFile (const juce::File& file);
-MidiTimeline loadMidiFromStandardInput();
+// Reads a MIDI file of at most MostMidiFileBytes, or standard input for "-".
+MidiTimeline LoadMidiFile (const juce::File& file);
+MidiTimeline LoadMidiFromStandardInput();
 
-constexpr size_t mostMidiFileBytes = 16 * 1024 * 1024;
+constexpr size_t MostMidiFileBytes = 16 * 1024 * 1024;
 } // namespace gorlan::render

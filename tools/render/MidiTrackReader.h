@@ -9,17 +9,17 @@ struct MidiFileEvent
 {
     enum class Kind : juce::uint8
     {
-        channel,    // a channel message: bytes and size hold it
-        tempo,      // tempo holds the microseconds a quarter note
-        endOfTrack,
-        other       // every other meta event, and SysEx: they take time but play nothing here
+        Channel,    // a channel message: bytes and size hold it
+        Tempo,      // tempo holds the microseconds a quarter note
+        EndOfTrack,
+        Other       // every other meta event, and SysEx: they take time but play nothing here
     };
 
-    juce::uint64 tick = 0;
-    Kind kind = Kind::other;
-    juce::uint8 size = 0;
-    juce::uint8 bytes[3] {};
-    juce::uint32 tempo = 0;
+    juce::uint64 Tick = 0;
+    Kind Kind = Kind::Other;
+    juce::uint8 Size = 0;
+    juce::uint8 Bytes[3] {};
+    juce::uint32 Tempo = 0;
 };
 
 // Reads one track chunk event by event, by the Standard MIDI File rules: delta-times of up to four
@@ -33,22 +33,22 @@ public:
 
     // The next event; false once the track has ended (at its end-of-track event, or at its last
     // byte when it has none). Throws RenderError at a fault.
-    bool next (MidiFileEvent& event);
+    bool Next (MidiFileEvent& event);
 
 private:
-    [[noreturn]] void fail (size_t at, const juce::String& what) const;
-    juce::uint8 byteAt (size_t at, const char* runningPast) const;
-    juce::uint32 readVariableLength (const char* what);
-    void readChannelMessage (juce::uint8 status, MidiFileEvent& event);
-    void readMeta (MidiFileEvent& event);
-    void skipSysEx (juce::uint8 status);
+    [[noreturn]] void Fail (size_t at, const juce::String& what) const;
+    juce::uint8 ByteAt (size_t at, const char* runningPast) const;
+    juce::uint32 ReadVariableLength (const char* what);
+    void ReadChannelMessage (juce::uint8 status, MidiFileEvent& event);
+    void ReadMeta (MidiFileEvent& event);
+    void SkipSysEx (juce::uint8 status);
 
-    const StandardMidiFile& file;
-    const juce::uint8* bytes;
-    size_t position, end;
-    int trackNumber;
-    juce::uint8 runningStatus = 0;
-    juce::uint64 ticks = 0;
-    bool ended = false;
+    const StandardMidiFile& File;
+    const juce::uint8* Bytes;
+    size_t Position, End;
+    int TrackNumber;
+    juce::uint8 RunningStatus = 0;
+    juce::uint64 Ticks = 0;
+    bool Ended = false;
 };
 } // namespace gorlan::render

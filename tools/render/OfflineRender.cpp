@@ -11,86 +11,87 @@ namespace gorlan::render
 {
 namespace
 {
-constexpr float silenceThreshold = 1.0e-6f; // -120 dBFS
-constexpr double quietSecondsToStop = 1.0;
-constexpr double warmUpSeconds = 0.1;
+constexpr float SilenceThreshold = 1.0e-6f; // -120 dBFS
+constexpr double QuietSecondsToStop = 1.0;
+constexpr double WarmUpSeconds = 0.1;
 
 // The timeline's events placed on samples, read as the render reaches them.
 class EventsOnSamples
 {
 public:
-    EventsOnSamples (const MidiTimeline& timeline, double rate) : events (timeline.events()), sampleRate (rate)
+    EventsOnSamples (const MidiTimeline& timeline, double rate) : Events (timeline.ReadEvents()), SampleRate (rate)
     {
-        advance();
+        Advance();
     }
 
     // The events before the end of the block, at their places in it (an event placed before the
     // block, which cannot happen as they come in order, would go to its start).
-    juce::MidiBuffer inBlock (juce::int64 blockStart, int blockSize)
+    juce::MidiBuffer InBlock (juce::int64 blockStart, int blockSize)
     {
         juce::MidiBuffer midi;
 
-        for (; pending && sample < blockStart + blockSize; advance())
-            midi.addEvent (current.event.bytes, current.event.size, (int) juce::jmax ((juce::int64) 0, sample - blockStart));
+        for (; Pending && Sample < blockStart + blockSize; Advance())
+            midi.addEvent (Current.Event.Bytes, Current.Event.Size, (int) juce::jmax ((juce::int64) 0, Sample - blockStart));
 
         return midi;
     }
 
 private:
-    void advance()
+    void Advance()
     {
-        pending = events.next (current);
-        sample = pending ? (juce::int64) std::llround (current.seconds * sampleRate) : 0;
+        Pending = Events.Next (Current);
+        Sample = Pending ? (juce::int64) std::llround (Current.Seconds * SampleRate) : 0;
     }
 
-    MidiTimeline::Events events;
-    const double sampleRate;
-    TimedMidiEvent current;
-    juce::int64 sample = 0;
-    bool pending = false;
+    MidiTimeline::Events Events;
+    const double SampleRate;
+    TimedMidiEvent Current;
+    juce::int64 Sample = 0;
+    bool Pending = false;
 };
 
 class BlockRenderer
 {
 public:
     BlockRenderer (juce::AudioPluginInstance& pluginToUse, const RenderSettings& settingsToUse)
-        : plugin (pluginToUse), settings (settingsToUse),
-          buffer (juce::jmax (2, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
-                  settings.blockSize)
+        : Plugin (pluginToUse), Settings (settingsToUse),
+          Buffer (juce::jmax (2, Plugin.getTotalNumInputChannels(), Plugin.getTotalNumOutputChannels()),
+                  Settings.BlockSize)
     {
     }
 
-    // The plug-in builds its oversampler in its first block and only then knows its latency,
-    // which a host reads when it prepares; so prepare, play one block, prepare again. The
-    // silent blocks afterwards let parameter changes settle before the first note.
-    void start()
+    // The plug-in builds its oversampler when it is prepared, for the channels it expects, and
+    // builds it again in a block that brings others; a host reads the latency when it prepares.
+    // So prepare, play one block, prepare again: the latency read is the one the render has.
+    // The silent blocks afterwards let parameter changes settle before the first note.
+    void Start()
     {
-        plugin.setNonRealtime (true);
-        plugin.prepareToPlay (settings.sampleRate, settings.blockSize);
-        process ({});
-        plugin.releaseResources();
-        plugin.prepareToPlay (settings.sampleRate, settings.blockSize);
+        Plugin.setNonRealtime (true);
+        Plugin.prepareToPlay (Settings.SampleRate, Settings.BlockSize);
+        Process ({});
+        Plugin.releaseResources();
+        Plugin.prepareToPlay (Settings.SampleRate, Settings.BlockSize);
 
-        const auto warmUpBlocks = (int) std::ceil (warmUpSeconds * settings.sampleRate / settings.blockSize);
+        const auto warmUpBlocks = (int) std::ceil (WarmUpSeconds * Settings.SampleRate / Settings.BlockSize);
 
         for (int i = 0; i < warmUpBlocks; ++i)
-            process ({});
+            Process ({});
     }
 
-    void stop() { plugin.releaseResources(); }
+    void Stop() { Plugin.releaseResources(); }
 
-    const juce::AudioBuffer<float>& process (const juce::MidiBuffer& events)
+    const juce::AudioBuffer<float>& Process (const juce::MidiBuffer& events)
     {
         juce::MidiBuffer midi (events);
-        buffer.clear();
-        plugin.processBlock (buffer, midi);
-        return buffer;
+        Buffer.clear();
+        Plugin.processBlock (Buffer, midi);
+        return Buffer;
     }
 
 private:
-    juce::AudioPluginInstance& plugin;
-    const RenderSettings& settings;
-    juce::AudioBuffer<float> buffer;
+    juce::AudioPluginInstance& Plugin;
+    const RenderSettings& Settings;
+    juce::AudioBuffer<float> Buffer;
 };
 
 // Hands every sample before the cut-off on to the sink and holds back the quiet run after
@@ -100,112 +101,112 @@ class TrimmedOutput
 {
 public:
     TrimmedOutput (AudioSink& sinkToUse, int samplesToSkip, juce::int64 endOfEvents, juce::int64 lastAllowed, int capacity)
-        : sink (sinkToUse), skip (samplesToSkip), endSample (endOfEvents), lastAllowedSample (lastAllowed),
-          heldBack (2, capacity)
+        : Sink (sinkToUse), Skip (samplesToSkip), EndSample (endOfEvents), LastAllowedSample (lastAllowed),
+          HeldBack (2, capacity)
     {
     }
 
-    void add (const juce::AudioBuffer<float>& block)
+    void Add (const juce::AudioBuffer<float>& block)
     {
-        const int from = juce::jmin (skip, block.getNumSamples());
-        skip -= from;
+        const int from = juce::jmin (Skip, block.getNumSamples());
+        Skip -= from;
         const int count = block.getNumSamples() - from;
         jassert (held + count <= heldBack.getNumSamples());
 
         for (int c = 0; c < 2; ++c)
-            heldBack.copyFrom (c, held, block, c, from, count);
+            HeldBack.copyFrom (c, Held, block, c, from, count);
 
-        noteLoudSamples (held, count);
-        held += count;
-        passOn (juce::jmin (soundEnd(), lastAllowedSample) - written);
+        NoteLoudSamples (Held, count);
+        Held += count;
+        PassOn (juce::jmin (SoundEnd(), LastAllowedSample) - Written);
     }
 
-    juce::int64 length() const { return written + held; }
-    juce::int64 soundEnd() const { return juce::jmax (endSample, lastLoud + 1); }
-    juce::int64 writtenLength() const { return written; }
+    juce::int64 Length() const { return Written + Held; }
+    juce::int64 SoundEnd() const { return juce::jmax (EndSample, LastLoud + 1); }
+    juce::int64 WrittenLength() const { return Written; }
 
 private:
-    void noteLoudSamples (int start, int count)
+    void NoteLoudSamples (int start, int count)
     {
         for (int c = 0; c < 2; ++c)
         {
-            const auto* samples = heldBack.getReadPointer (c);
+            const auto* samples = HeldBack.getReadPointer (c);
 
             for (int i = start; i < start + count; ++i)
             {
                 if (! std::isfinite (samples[i]))
                     throw RenderError ("the plug-in produced a sample that is not a finite number");
 
-                if (std::abs (samples[i]) > silenceThreshold)
-                    lastLoud = juce::jmax (lastLoud, written + i);
+                if (std::abs (samples[i]) > SilenceThreshold)
+                    LastLoud = juce::jmax (LastLoud, Written + i);
             }
         }
     }
 
-    void passOn (juce::int64 wanted)
+    void PassOn (juce::int64 wanted)
     {
-        const auto count = (int) juce::jlimit ((juce::int64) 0, (juce::int64) held, wanted);
+        const auto count = (int) juce::jlimit ((juce::int64) 0, (juce::int64) Held, wanted);
 
         if (count == 0)
             return;
 
-        sink.write (heldBack.getArrayOfReadPointers(), count);
+        Sink.Write (HeldBack.getArrayOfReadPointers(), count);
 
         for (int c = 0; c < 2; ++c)
-            std::memmove (heldBack.getWritePointer (c), heldBack.getReadPointer (c, count), sizeof (float) * (size_t) (held - count));
+            std::memmove (HeldBack.getWritePointer (c), HeldBack.getReadPointer (c, count), sizeof (float) * (size_t) (Held - count));
 
-        written += count;
-        held -= count;
+        Written += count;
+        Held -= count;
     }
 
-    AudioSink& sink;
-    int skip;
-    const juce::int64 endSample, lastAllowedSample;
-    juce::AudioBuffer<float> heldBack;
-    int held = 0;
-    juce::int64 written = 0, lastLoud = -1;
+    AudioSink& Sink;
+    int Skip;
+    const juce::int64 EndSample, LastAllowedSample;
+    juce::AudioBuffer<float> HeldBack;
+    int Held = 0;
+    juce::int64 Written = 0, LastLoud = -1;
 };
 
 } // namespace
 
-void playSilentBlock (juce::AudioPluginInstance& plugin, const RenderSettings& settings)
+void PlaySilentBlock (juce::AudioPluginInstance& plugin, const RenderSettings& settings)
 {
     BlockRenderer renderer (plugin, settings);
-    plugin.prepareToPlay (settings.sampleRate, settings.blockSize);
-    renderer.process ({});
-    renderer.stop();
+    plugin.prepareToPlay (settings.SampleRate, settings.BlockSize);
+    renderer.Process ({});
+    renderer.Stop();
 }
 
-juce::int64 longestRender (const MidiTimeline& timeline, const RenderSettings& settings)
+juce::int64 LongestRender (const MidiTimeline& timeline, const RenderSettings& settings)
 {
-    return (juce::int64) std::llround ((timeline.endSeconds() + settings.maxTailSeconds) * settings.sampleRate);
+    return (juce::int64) std::llround ((timeline.EndSeconds() + settings.MaxTailSeconds) * settings.SampleRate);
 }
 
-juce::int64 renderTimeline (juce::AudioPluginInstance& plugin, const MidiTimeline& timeline,
+juce::int64 RenderTimeline (juce::AudioPluginInstance& plugin, const MidiTimeline& timeline,
                             const RenderSettings& settings, const RenderProgress& progress, AudioSink& sink)
 {
     const juce::ScopedNoDenormals noDenormals;
-    EventsOnSamples events (timeline, settings.sampleRate);
-    const auto endSample = (juce::int64) std::llround (timeline.endSeconds() * settings.sampleRate);
-    const auto lastAllowedSample = endSample + (juce::int64) std::llround (settings.maxTailSeconds * settings.sampleRate);
-    const auto quietToStop = (juce::int64) std::llround (quietSecondsToStop * settings.sampleRate);
+    EventsOnSamples events (timeline, settings.SampleRate);
+    const auto endSample = (juce::int64) std::llround (timeline.EndSeconds() * settings.SampleRate);
+    const auto lastAllowedSample = endSample + (juce::int64) std::llround (settings.MaxTailSeconds * settings.SampleRate);
+    const auto quietToStop = (juce::int64) std::llround (QuietSecondsToStop * settings.SampleRate);
 
     BlockRenderer renderer (plugin, settings);
-    renderer.start();
+    renderer.Start();
     TrimmedOutput output (sink, juce::jmax (0, plugin.getLatencySamples()), endSample, lastAllowedSample,
-                          (int) quietToStop + 2 * settings.blockSize);
+                          (int) quietToStop + 2 * settings.BlockSize);
 
-    for (juce::int64 blockStart = 0;; blockStart += settings.blockSize)
+    for (juce::int64 blockStart = 0;; blockStart += settings.BlockSize)
     {
-        output.add (renderer.process (events.inBlock (blockStart, settings.blockSize)));
-        progress ((double) output.length() / settings.sampleRate);
+        output.Add (renderer.Process (events.InBlock (blockStart, settings.BlockSize)));
+        progress ((double) output.Length() / settings.SampleRate);
 
-        if (output.length() >= endSample
-            && (output.length() - output.soundEnd() >= quietToStop || output.length() >= lastAllowedSample))
+        if (output.Length() >= endSample
+            && (output.Length() - output.SoundEnd() >= quietToStop || output.Length() >= lastAllowedSample))
             break;
     }
 
-    renderer.stop();
-    return output.writtenLength();
+    renderer.Stop();
+    return output.WrittenLength();
 }
 } // namespace gorlan::render

@@ -9,9 +9,9 @@ namespace gorlan::render
 {
 struct RenderSettings
 {
-    double sampleRate = 48000.0;
-    int blockSize = 512;
-    double maxTailSeconds = 30.0;
+    double SampleRate = 48000.0;
+    int BlockSize = 512;
+    double MaxTailSeconds = 30.0;
 };
 
 // Receives the rendered audio as it is settled: two channels, in order.
@@ -19,7 +19,7 @@ class AudioSink
 {
 public:
     virtual ~AudioSink() = default;
-    virtual void write (const float* const* channels, int numSamples) = 0;
+    virtual void Write (const float* const* channels, int numSamples) = 0;
 };
 
 // Called after every block with the seconds rendered so far.
@@ -27,17 +27,17 @@ using RenderProgress = std::function<void (double renderedSeconds)>;
 
 // Prepares the plug-in, plays one silent block and releases it, so that parameter
 // changes a host holds back until the next block have reached the plug-in.
-void playSilentBlock (juce::AudioPluginInstance& plugin, const RenderSettings& settings);
+void PlaySilentBlock (juce::AudioPluginInstance& plugin, const RenderSettings& settings);
 
 // Plays the timeline through the plug-in block by block, each event at its own sample
 // position, then the release tail until the output stays below -120 dBFS (at most
-// maxTailSeconds). The audio is aligned with the MIDI (the plug-in's latency is removed) and
+// MaxTailSeconds). The audio is aligned with the MIDI (the plug-in's latency is removed) and
 // handed to the sink as it goes; only the quiet stretch that may yet be cut is held back.
 // Returns the length in samples. Throws RenderError when the plug-in produces samples that
 // are not finite.
-juce::int64 renderTimeline (juce::AudioPluginInstance& plugin, const MidiTimeline& timeline,
+juce::int64 RenderTimeline (juce::AudioPluginInstance& plugin, const MidiTimeline& timeline,
                             const RenderSettings& settings, const RenderProgress& progress, AudioSink& sink);
 
 // The most samples a render of this timeline can last.
-juce::int64 longestRender (const MidiTimeline& timeline, const RenderSettings& settings);
+juce::int64 LongestRender (const MidiTimeline& timeline, const RenderSettings& settings);
 } // namespace gorlan::render

@@ -1,8 +1,8 @@
 #include "ParameterSettings.h"
 
-#include "NumberText.h"
 #include "PluginState.h"
 #include "RenderError.h"
+#include "RenderOptions.h"
 
 #include <cmath>
 #include <optional>
@@ -14,16 +14,16 @@ namespace
 {
 // Host values looked at when matching a text: fine enough that every choice position
 // and every displayed number of the instrument's parameters is hit many times.
-constexpr int gridSteps = 4096;
+constexpr int GridSteps = 4096;
 
-float gridValue (int index) { return (float) index / (float) gridSteps; }
+float GridValue (int index) { return (float) index / (float) GridSteps; }
 
-juce::String shownText (const juce::AudioProcessorParameter& parameter, float value)
+juce::String ShownText (const juce::AudioProcessorParameter& parameter, float value)
 {
     return parameter.getText (value, 256).trim();
 }
 
-bool hasIdentifier (const juce::HostedAudioProcessorParameter& parameter, const juce::String& identifier)
+bool HasIdentifier (const juce::HostedAudioProcessorParameter& parameter, const juce::String& identifier)
 {
     const auto hostedId = parameter.getParameterID();
     const auto hash = (juce::uint32) identifier.hashCode();
@@ -36,14 +36,14 @@ bool hasIdentifier (const juce::HostedAudioProcessorParameter& parameter, const 
 
 // The longest run of consecutive grid values for which the test holds, as first and last index.
 template <typename Test>
-std::optional<juce::Range<int>> longestRun (Test&& holds)
+std::optional<juce::Range<int>> LongestRun (Test&& holds)
 {
     std::optional<juce::Range<int>> best;
     int runStart = -1;
 
-    for (int i = 0; i <= gridSteps + 1; ++i)
+    for (int i = 0; i <= GridSteps + 1; ++i)
     {
-        const bool inRun = i <= gridSteps && holds (i);
+        const bool inRun = i <= GridSteps && holds (i);
 
         if (inRun && runStart < 0)
             runStart = i;
@@ -62,7 +62,7 @@ std::optional<juce::Range<int>> longestRun (Test&& holds)
 
 // Round numbers near the middle of a run, the plainest first: 0.13 rather than 7/54,
 // and 12/19 for a choice position rather than 0.63159.
-std::vector<double> plainValuesNear (double middle)
+std::vector<double> PlainValuesNear (double middle)
 {
     std::vector<double> candidates;
     const auto decimals = [&] (int places)
@@ -85,156 +85,169 @@ std::vector<double> plainValuesNear (double middle)
 // A run touching an end gives that end; otherwise a plain value close to its middle that
 // still passes the test, or the middle itself.
 template <typename Test>
-float representativeValue (juce::Range<int> run, Test&& holdsAt)
+float RepresentativeValue (juce::Range<int> run, Test&& holdsAt)
 {
     if (run.getStart() == 0)
         return 0.0f;
 
-    if (run.getEnd() == gridSteps)
+    if (run.getEnd() == GridSteps)
         return 1.0f;
 
-    const double middle = (run.getStart() + run.getEnd()) * 0.5 / gridSteps;
+    const double middle = (run.getStart() + run.getEnd()) * 0.5 / GridSteps;
 
-    for (const auto candidate : plainValuesNear (middle))
-        if (std::abs (candidate - middle) <= 1.0 / gridSteps && holdsAt ((float) candidate))
+    for (const auto candidate : PlainValuesNear (middle))
+        if (std::abs (candidate - middle) <= 1.0 / GridSteps && holdsAt ((float) candidate))
             return (float) candidate;
 
     return (float) middle;
 }
 
-std::optional<float> valueShowingText (const juce::AudioProcessorParameter& parameter, const juce::String& text)
+std::optional<float> ValueShowingText (const juce::AudioProcessorParameter& parameter, const juce::String& text)
 {
-    const auto shows = [&] (float value) { return shownText (parameter, value).equalsIgnoreCase (text); };
-    const auto run = longestRun ([&] (int i) { return shows (gridValue (i)); });
+    const auto shows = [&] (float value) { return ShownText (parameter, value).equalsIgnoreCase (text); };
+    const auto run = LongestRun ([&] (int i) { return shows (GridValue (i)); });
 
     if (! run.has_value())
         return std::nullopt;
 
-    return representativeValue (*run, shows);
+    return RepresentativeValue (*run, shows);
 }
 
 // "2.0 kHz" is 2000 Hz and "200 ms" 0.2 s: a unit prefix scales the number.
-NumberWithUnit withoutPrefix (NumberWithUnit number)
+NumberWithUnit WithoutPrefix (NumberWithUnit number)
 {
-    if (number.unit.length() > 1 && (number.unit.startsWithChar ('k') || number.unit.startsWithChar ('K')))
-        return { number.number * 1000.0, number.unit.substring (1) };
+    if (number.Unit.length() > 1 && (number.Unit.startsWithChar ('k') || number.Unit.startsWithChar ('K')))
+        return { number.Number * 1000.0, number.Unit.substring (1) };
 
-    if (number.unit.length() > 1 && number.unit.startsWithChar ('m'))
-        return { number.number / 1000.0, number.unit.substring (1) };
+    if (number.Unit.length() > 1 && number.Unit.startsWithChar ('m'))
+        return { number.Number / 1000.0, number.Unit.substring (1) };
 
     return number;
 }
 
-std::optional<double> shownNumber (const juce::AudioProcessorParameter& parameter, float value, const juce::String& unit)
+std::optional<double> ShownNumber (const juce::AudioProcessorParameter& parameter, float value, const juce::String& unit)
 {
-    const auto shown = parseLeadingNumber (shownText (parameter, value));
+    const auto shown = ParseLeadingNumber (ShownText (parameter, value));
 
     if (! shown.has_value())
         return std::nullopt;
 
-    const auto number = withoutPrefix (*shown);
+    const auto number = WithoutPrefix (*shown);
 
-    if (! number.unit.equalsIgnoreCase (unit))
+    if (! number.Unit.equalsIgnoreCase (unit))
         return std::nullopt;
 
-    return number.number;
+    return number.Number;
 }
 
-std::optional<float> valueShowingNumber (const juce::AudioProcessorParameter& parameter, NumberWithUnit wanted)
+std::optional<float> ValueShowingNumber (const juce::AudioProcessorParameter& parameter, NumberWithUnit wanted)
 {
-    wanted = withoutPrefix (wanted);
-    const auto number = [&] (float value) { return shownNumber (parameter, value, wanted.unit); };
-    const auto equal = [&] (float value) { return number (value) == wanted.number; };
+    wanted = WithoutPrefix (wanted);
+    const auto number = [&] (float value) { return ShownNumber (parameter, value, wanted.Unit); };
+    const auto equal = [&] (float value) { return number (value) == wanted.Number; };
 
-    if (const auto run = longestRun ([&] (int i) { return equal (gridValue (i)); }))
-        return representativeValue (*run, equal);
+    if (const auto run = LongestRun ([&] (int i) { return equal (GridValue (i)); }))
+        return RepresentativeValue (*run, equal);
 
     // Between two displayed numbers: interpolate where the display crosses the wanted one.
-    for (int i = 0; i < gridSteps; ++i)
+    for (int i = 0; i < GridSteps; ++i)
     {
-        const auto below = number (gridValue (i));
-        const auto above = number (gridValue (i + 1));
+        const auto below = number (GridValue (i));
+        const auto above = number (GridValue (i + 1));
 
         if (below.has_value() && above.has_value() && *below != *above
-            && (*below - wanted.number) * (*above - wanted.number) < 0.0)
+            && (*below - wanted.Number) * (*above - wanted.Number) < 0.0)
         {
-            const auto fraction = (wanted.number - *below) / (*above - *below);
-            return gridValue (i) + (float) fraction / (float) gridSteps;
+            const auto fraction = (wanted.Number - *below) / (*above - *below);
+            return GridValue (i) + (float) fraction / (float) GridSteps;
         }
     }
 
     return std::nullopt;
 }
 
-bool showsOnlyNumbers (const juce::AudioProcessorParameter& parameter)
+bool ShowsOnlyNumbers (const juce::AudioProcessorParameter& parameter)
 {
     for (const auto value : { 0.0f, 0.37f, 1.0f })
-        if (! parseNumber (shownText (parameter, value)).has_value())
+        if (! ParseNumber (ShownText (parameter, value)).has_value())
             return false;
 
     return true;
 }
 
-juce::String shownChoices (const juce::AudioProcessorParameter& parameter)
+juce::String ShownChoices (const juce::AudioProcessorParameter& parameter)
 {
     juce::StringArray texts;
 
-    for (int i = 0; i <= gridSteps && texts.size() <= 32; i += 8)
-        if (const auto text = shownText (parameter, gridValue (i)); text.isNotEmpty())
+    for (int i = 0; i <= GridSteps && texts.size() <= 32; i += 8)
+        if (const auto text = ShownText (parameter, GridValue (i)); text.isNotEmpty())
             texts.addIfNotAlreadyThere (text);
 
     if (texts.size() > 32)
-        return "from " + shownText (parameter, 0.0f) + " to " + shownText (parameter, 1.0f);
+        return "from " + ShownText (parameter, 0.0f) + " to " + ShownText (parameter, 1.0f);
 
     return texts.joinIntoString (", ");
 }
 
-juce::String noSuchValue (const juce::AudioProcessorParameter& parameter, const juce::String& identifier,
+juce::String NoSuchValue (const juce::AudioProcessorParameter& parameter, const juce::String& identifier,
                           const juce::String& text)
 {
-    if (showsOnlyNumbers (parameter))
+    if (ShowsOnlyNumbers (parameter))
         return "'" + identifier + "' shows no value texts through this plug-in format, so '" + text
                + "' cannot be matched; give a host value from 0 to 1";
 
-    return "'" + identifier + "' cannot be '" + text + "'; it shows " + shownChoices (parameter);
+    return "'" + identifier + "' cannot be '" + text + "'; it shows " + ShownChoices (parameter);
 }
 
 // A bare number is always the host value; a value in the parameter's own terms carries its unit.
-juce::String bareNumberOutOfRange (const juce::AudioProcessorParameter& parameter, const juce::String& identifier,
+juce::String BareNumberOutOfRange (const juce::AudioProcessorParameter& parameter, const juce::String& identifier,
                                    const juce::String& text)
 {
     const auto start = "--set " + identifier + "=" + text + ": a bare number is the host value, from 0 to 1";
 
-    if (showsOnlyNumbers (parameter))
+    if (ShowsOnlyNumbers (parameter))
         return start + " (this plug-in format shows no value texts, so none can be matched)";
 
     return start + "; a value as the parameter shows it carries its unit or name, e.g. " + identifier + "=\""
-           + shownText (parameter, parameter.getValue()) + "\"";
+           + ShownText (parameter, parameter.getValue()) + "\"";
 }
 
-juce::String knownIdentifiers (juce::AudioPluginInstance& plugin)
+juce::String KnownIdentifiers (HostedPlugin& plugin)
 {
-    juce::StringArray known;
-
-    for (const auto& identifier : instrumentIdentifiers())
-        if (findParameter (plugin, identifier) != nullptr)
-            known.add (identifier);
-
+    const auto known = ParameterIdentifiers (plugin);
     return known.isEmpty() ? juce::String ("none of the instrument's parameters")
                            : known.joinIntoString (", ");
 }
+
+std::unique_ptr<juce::XmlElement> SettingsIn (const juce::MemoryBlock& pluginState)
+{
+    return juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+}
+
+// The state's attributes that name a parameter the host sees, in the state's order: the plug-in's
+// own (an LV2 host sorts them by URI).
+juce::StringArray IdentifiersIn (juce::AudioPluginInstance& plugin, const juce::XmlElement* settings)
+{
+    juce::StringArray identifiers;
+
+    for (int i = 0; settings != nullptr && i < settings->getNumAttributes(); ++i)
+        if (FindParameter (plugin, settings->getAttributeName (i)) != nullptr)
+            identifiers.add (settings->getAttributeName (i));
+
+    return identifiers;
+}
 } // namespace
 
-juce::HostedAudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& identifier)
+juce::HostedAudioProcessorParameter* FindParameter (juce::AudioPluginInstance& plugin, const juce::String& identifier)
 {
     for (int i = 0; i < plugin.getParameters().size(); ++i)
-        if (auto* parameter = plugin.getHostedParameter (i); parameter != nullptr && hasIdentifier (*parameter, identifier))
+        if (auto* parameter = plugin.getHostedParameter (i); parameter != nullptr && HasIdentifier (*parameter, identifier))
             return parameter;
 
     return nullptr;
 }
 
-float hostValueFor (const juce::AudioProcessorParameter& parameter, const juce::String& identifier,
+float HostValueFor (const juce::AudioProcessorParameter& parameter, const juce::String& identifier,
                     const juce::String& text)
 {
     const auto trimmed = text.trim();
@@ -242,78 +255,75 @@ float hostValueFor (const juce::AudioProcessorParameter& parameter, const juce::
     if (trimmed.isEmpty())
         throw RenderError ("--set " + identifier + "= needs a value");
 
-    if (const auto number = parseNumber (trimmed))
+    if (const auto number = ParseNumber (trimmed))
     {
         if (*number < 0.0 || *number > 1.0)
-            throw RenderError (bareNumberOutOfRange (parameter, identifier, trimmed));
+            throw RenderError (BareNumberOutOfRange (parameter, identifier, trimmed));
 
         return (float) *number;
     }
 
-    if (const auto value = valueShowingText (parameter, trimmed))
+    if (const auto value = ValueShowingText (parameter, trimmed))
         return *value;
 
-    if (const auto number = parseLeadingNumber (trimmed))
-        if (const auto value = valueShowingNumber (parameter, *number))
+    if (const auto number = ParseLeadingNumber (trimmed))
+        if (const auto value = ValueShowingNumber (parameter, *number))
             return *value;
 
-    throw RenderError (noSuchValue (parameter, identifier, trimmed));
+    throw RenderError (NoSuchValue (parameter, identifier, trimmed));
 }
 
-void applyAssignments (juce::AudioPluginInstance& plugin, const std::vector<ParameterAssignment>& assignments)
+void ApplyAssignments (HostedPlugin& plugin, const std::vector<ParameterAssignment>& assignments)
 {
     std::vector<std::pair<juce::AudioProcessorParameter*, float>> changes;
 
     for (const auto& assignment : assignments)
     {
-        auto* parameter = findParameter (plugin, assignment.identifier);
+        auto* parameter = FindParameter (plugin.Processor(), assignment.Identifier);
 
         if (parameter == nullptr)
-            throw RenderError ("unknown parameter '" + assignment.identifier + "' (the parameters are: "
-                               + knownIdentifiers (plugin) + ")");
+            throw RenderError ("unknown parameter '" + assignment.Identifier + "' (the parameters are: "
+                               + KnownIdentifiers (plugin) + ")");
 
-        changes.emplace_back (parameter, hostValueFor (*parameter, assignment.identifier, assignment.value));
+        changes.emplace_back (parameter, HostValueFor (*parameter, assignment.Identifier, assignment.Value));
     }
 
     for (const auto& [parameter, value] : changes)
         parameter->setValueNotifyingHost (value);
 }
 
-const juce::StringArray& instrumentIdentifiers()
+juce::StringArray ParameterIdentifiers (HostedPlugin& plugin)
 {
-    static const juce::StringArray identifiers { "volume", "cutoff", "reso", "decay", "length",
-                                                 "pwidth", "waveform", "chord", "tuning" };
-    return identifiers;
+    return IdentifiersIn (plugin.Processor(), SettingsIn (CaptureState (plugin)).get());
 }
 
-std::optional<float> currentValue (HostedPlugin& plugin, const juce::String& identifier)
+std::optional<float> CurrentValue (HostedPlugin& plugin, const juce::String& identifier)
 {
-    const auto pluginState = captureState (plugin);
-    const auto settings = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+    const auto settings = SettingsIn (CaptureState (plugin));
 
     if (settings != nullptr && settings->hasAttribute (identifier))
         return (float) settings->getDoubleAttribute (identifier);
 
-    if (const auto* parameter = findParameter (plugin.processor(), identifier))
+    if (const auto* parameter = FindParameter (plugin.Processor(), identifier))
         return parameter->getValue();
 
     return std::nullopt;
 }
 
-juce::String describeParameters (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pluginState)
+juce::String DescribeParameters (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pluginState)
 {
-    const auto settings = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+    const auto settings = SettingsIn (pluginState);
     juce::String lines;
 
-    for (const auto& identifier : instrumentIdentifiers())
+    for (const auto& identifier : IdentifiersIn (plugin, settings.get()))
     {
-        if (const auto* parameter = findParameter (plugin, identifier))
+        if (const auto* parameter = FindParameter (plugin, identifier))
         {
             const auto value = settings != nullptr && settings->hasAttribute (identifier)
                                    ? (float) settings->getDoubleAttribute (identifier)
                                    : parameter->getValue();
             lines << identifier.paddedRight (' ', 10) << parameter->getName (32).paddedRight (' ', 12)
-                  << juce::String (value, 4).paddedRight (' ', 8) << shownText (*parameter, value) << "\n";
+                  << juce::String (value, 4).paddedRight (' ', 8) << ShownText (*parameter, value) << "\n";
         }
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginLoader.h"
+#include "HostedPlugin.h"
 #include "RenderOptions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,25 +10,25 @@ namespace gorlan::render
 {
 // The parameter the plug-in knows by this identifier (VST3 hosts see a hash of it,
 // LV2 hosts a URI ending in it), or nullptr.
-juce::HostedAudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& identifier);
+juce::HostedAudioProcessorParameter* FindParameter (juce::AudioPluginInstance& plugin, const juce::String& identifier);
 
-// The instrument's parameter identifiers, in host order; the same names its state's attributes have.
-const juce::StringArray& instrumentIdentifiers();
+// The plug-in's parameter identifiers as its own state names them, in its order.
+juce::StringArray ParameterIdentifiers (HostedPlugin& plugin);
 
 // The host value 0 … 1 that a --set text asks for. A bare number is always the host value and must
 // lie from 0 to 1; anything else must match what the parameter displays, with its unit or name
 // ("0 dB", "2 %", "2 kHz", "200 ms", "Fat Moog"). Throws RenderError naming the value otherwise.
-float hostValueFor (const juce::AudioProcessorParameter& parameter, const juce::String& identifier,
+float HostValueFor (const juce::AudioProcessorParameter& parameter, const juce::String& identifier,
                     const juce::String& text);
 
 // Checks every assignment before changing anything; throws RenderError naming the first bad one.
-void applyAssignments (juce::AudioPluginInstance& plugin, const std::vector<ParameterAssignment>& assignments);
+void ApplyAssignments (HostedPlugin& plugin, const std::vector<ParameterAssignment>& assignments);
 
 // The parameter's value as the plug-in holds it (from its own state, which LV2 hosts do not see
 // otherwise), or nothing when the plug-in has no such parameter.
-std::optional<float> currentValue (HostedPlugin& plugin, const juce::String& identifier);
+std::optional<float> CurrentValue (HostedPlugin& plugin, const juce::String& identifier);
 
-// One line per instrument parameter: identifier, name, value and display text. The values
+// One line per parameter: identifier, name, value and display text. The values
 // come from the plug-in's own state where it has them: LV2 hosts do not see a loaded state.
-juce::String describeParameters (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pluginState);
+juce::String DescribeParameters (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pluginState);
 } // namespace gorlan::render

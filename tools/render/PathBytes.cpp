@@ -1,7 +1,6 @@
 #include "PathBytes.h"
 
 #include "RenderError.h"
-#include "SystemError.h"
 
 #include <cerrno>
 #include <climits>
@@ -13,13 +12,13 @@ namespace gorlan::render
 {
 namespace
 {
-constexpr juce::juce_wchar escapeBase = 0xdc00;
+constexpr juce::juce_wchar EscapeBase = 0xdc00;
 
-bool isContinuation (unsigned char byte) { return (byte & 0xc0) == 0x80; }
+bool IsContinuation (unsigned char byte) { return (byte & 0xc0) == 0x80; }
 
 // The length of the valid UTF-8 sequence starting here (RFC 3629: no overlong forms, no
 // surrogates, nothing past U+10FFFF), or 0.
-size_t validSequence (const unsigned char* bytes, size_t available)
+size_t ValidSequence (const unsigned char* bytes, size_t available)
 {
     const auto first = bytes[0];
 
@@ -42,13 +41,13 @@ size_t validSequence (const unsigned char* bytes, size_t available)
         return 0;
 
     for (size_t i = 2; i < length; ++i)
-        if (! isContinuation (bytes[i]))
+        if (! IsContinuation (bytes[i]))
             return 0;
 
     return length;
 }
 
-void appendUtf8 (std::string& out, juce::juce_wchar c)
+void AppendUtf8 (std::string& out, juce::juce_wchar c)
 {
     const auto code = (juce::uint32) c;
 
@@ -76,10 +75,10 @@ void appendUtf8 (std::string& out, juce::juce_wchar c)
     }
 }
 
-bool isEscapedByte (juce::juce_wchar c) { return c >= escapeBase + 0x80 && c <= escapeBase + 0xff; }
+bool IsEscapedByte (juce::juce_wchar c) { return c >= EscapeBase + 0x80 && c <= EscapeBase + 0xff; }
 } // namespace
 
-juce::String PathBytes::decode (const char* text, size_t length)
+juce::String PathBytes::Decode (const char* text, size_t length)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*> (text);
     juce::String name;
@@ -87,14 +86,14 @@ juce::String PathBytes::decode (const char* text, size_t length)
 
     for (size_t i = 0; i < length;)
     {
-        if (const auto sequence = validSequence (bytes + i, length - i); sequence > 0)
+        if (const auto sequence = ValidSequence (bytes + i, length - i); sequence > 0)
         {
             name += juce::String::fromUTF8 (text + i, (int) sequence);
             i += sequence;
         }
         else
         {
-            name += (juce::juce_wchar) (escapeBase + bytes[i]);
+            name += (juce::juce_wchar) (EscapeBase + bytes[i]);
             ++i;
         }
     }
@@ -102,7 +101,7 @@ juce::String PathBytes::decode (const char* text, size_t length)
     return name;
 }
 
-std::string PathBytes::encode (const juce::String& name)
+std::string PathBytes::Encode (const juce::String& name)
 {
     std::string bytes;
     bytes.reserve ((size_t) name.getNumBytesAsUTF8());
@@ -111,16 +110,16 @@ std::string PathBytes::encode (const juce::String& name)
     {
         const auto c = p.getAndAdvance();
 
-        if (isEscapedByte (c))
-            bytes += (char) (c - escapeBase);
+        if (IsEscapedByte (c))
+            bytes += (char) (c - EscapeBase);
         else
-            appendUtf8 (bytes, c);
+            AppendUtf8 (bytes, c);
     }
 
     return bytes;
 }
 
-juce::String PathBytes::printable (const juce::String& text)
+juce::String PathBytes::Printable (const juce::String& text)
 {
     juce::String shown;
 
@@ -128,10 +127,10 @@ juce::String PathBytes::printable (const juce::String& text)
     {
         const auto c = p.getAndAdvance();
 
-        if (isEscapedByte (c))
+        if (IsEscapedByte (c))
         {
             char hex[8];
-            std::snprintf (hex, sizeof (hex), "\\x%02X", (unsigned) (c - escapeBase));
+            std::snprintf (hex, sizeof (hex), "\\x%02X", (unsigned) (c - EscapeBase));
             shown += hex;
         }
         else
@@ -143,27 +142,27 @@ juce::String PathBytes::printable (const juce::String& text)
     return shown;
 }
 
-juce::File PathBytes::workingFolder()
+juce::File PathBytes::WorkingFolder()
 {
     std::vector<char> buffer (PATH_MAX);
 
     while (::getcwd (buffer.data(), buffer.size()) == nullptr)
     {
         if (errno != ERANGE || buffer.size() > 1024 * 1024)
-            throw RenderError ("cannot tell the working folder: " + systemReason (errno));
+            throw RenderError ("cannot tell the working folder: " + SystemReason (errno));
 
         buffer.resize (buffer.size() * 2);
     }
 
-    return juce::File (decode (std::string (buffer.data())));
+    return juce::File (Decode (std::string (buffer.data())));
 }
 
 // Joined by hand: JUCE's getChildFile would take a name starting with '~' for a home folder.
-juce::File PathBytes::fromArgument (const juce::String& path)
+juce::File PathBytes::FromArgument (const juce::String& path)
 {
     if (path.startsWithChar ('/'))
         return juce::File (path);
 
-    return juce::File (workingFolder().getFullPathName().trimCharactersAtEnd ("/") + "/" + path);
+    return juce::File (WorkingFolder().getFullPathName().trimCharactersAtEnd ("/") + "/" + path);
 }
 } // namespace gorlan::render

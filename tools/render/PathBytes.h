@@ -15,20 +15,20 @@ class PathBytes
 {
 public:
     // A name from the system (the command line, the working folder, a link's target).
-    static juce::String decode (const char* bytes, size_t length);
-    static juce::String decode (const std::string& bytes) { return decode (bytes.data(), bytes.size()); }
+    static juce::String Decode (const char* bytes, size_t length);
+    static juce::String Decode (const std::string& bytes) { return Decode (bytes.data(), bytes.size()); }
 
     // The bytes the system knows the name by.
-    static std::string encode (const juce::String& name);
-    static std::string bytes (const juce::File& file) { return encode (file.getFullPathName()); }
+    static std::string Encode (const juce::String& name);
+    static std::string Bytes (const juce::File& file) { return Encode (file.getFullPathName()); }
 
     // The text for a message: a byte that is not UTF-8 shows as \xE9.
-    static juce::String printable (const juce::String& text);
+    static juce::String Printable (const juce::String& text);
 
     // The working folder. Throws RenderError when the system cannot tell it.
-    static juce::File workingFolder();
+    static juce::File WorkingFolder();
 
     // The path as given, relative to the working folder unless it is absolute.
-    static juce::File fromArgument (const juce::String& path);
+    static juce::File FromArgument (const juce::String& path);
 };
 } // namespace gorlan::render

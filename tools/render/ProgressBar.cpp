@@ -7,53 +7,53 @@ namespace gorlan::render
 {
 namespace
 {
-constexpr double shortestShownRender = 5.0; // seconds of audio
-constexpr int barWidth = 32;
-constexpr juce::uint32 redrawInterval = 100; // ms
+constexpr double ShortestShownRender = 5.0; // seconds of audio
+constexpr int BarWidth = 32;
+constexpr juce::uint32 RedrawInterval = 100; // ms
 } // namespace
 
 ProgressBar::ProgressBar (double expectedSeconds)
-    : expected (expectedSeconds),
-      shown (::isatty (STDERR_FILENO) != 0 && expectedSeconds >= shortestShownRender)
+    : Expected (expectedSeconds),
+      Shown (::isatty (STDERR_FILENO) != 0 && expectedSeconds >= ShortestShownRender)
 {
 }
 
 ProgressBar::~ProgressBar()
 {
-    clear();
+    Clear();
 }
 
-void ProgressBar::update (double renderedSeconds)
+void ProgressBar::Update (double renderedSeconds)
 {
     const auto now = juce::Time::getMillisecondCounter();
 
-    if (! shown || (drawnOnce && now - lastDrawn < redrawInterval))
+    if (! Shown || (DrawnOnce && now - LastDrawn < RedrawInterval))
         return;
 
-    lastDrawn = now;
-    drawnOnce = true;
-    draw (renderedSeconds);
+    LastDrawn = now;
+    DrawnOnce = true;
+    Draw (renderedSeconds);
 }
 
-void ProgressBar::draw (double renderedSeconds)
+void ProgressBar::Draw (double renderedSeconds)
 {
-    const double fraction = juce::jlimit (0.0, 1.0, renderedSeconds / expected);
-    const int filled = juce::roundToInt (fraction * barWidth);
-    const auto bar = juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", barWidth - filled);
-    const auto tail = renderedSeconds > expected ? "  release tail +" + juce::String (renderedSeconds - expected, 1) + " s"
+    const double fraction = juce::jlimit (0.0, 1.0, renderedSeconds / Expected);
+    const int filled = juce::roundToInt (fraction * BarWidth);
+    const auto bar = juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", BarWidth - filled);
+    const auto tail = renderedSeconds > Expected ? "  release tail +" + juce::String (renderedSeconds - Expected, 1) + " s"
                                                  : juce::String();
 
     std::fprintf (stderr, "\r[%s] %3d%%  %.1f / %.1f s%s   ", bar.toRawUTF8(), juce::roundToInt (fraction * 100.0),
-                  renderedSeconds, expected, tail.toRawUTF8());
+                  renderedSeconds, Expected, tail.toRawUTF8());
     std::fflush (stderr);
 }
 
-void ProgressBar::clear()
+void ProgressBar::Clear()
 {
-    if (! drawnOnce)
+    if (! DrawnOnce)
         return;
 
-    std::fprintf (stderr, "\r%*s\r", barWidth + 60, "");
+    std::fprintf (stderr, "\r%*s\r", BarWidth + 60, "");
     std::fflush (stderr);
 }
 } // namespace gorlan::render

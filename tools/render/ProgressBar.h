@@ -12,18 +12,18 @@ public:
     explicit ProgressBar (double expectedSeconds);
     ~ProgressBar();
 
-    void update (double renderedSeconds);
+    void Update (double renderedSeconds);
 
     ProgressBar (const ProgressBar&) = delete;
     ProgressBar& operator= (const ProgressBar&) = delete;
 
 private:
-    void draw (double renderedSeconds);
-    void clear();
+    void Draw (double renderedSeconds);
+    void Clear();
 
-    const double expected;
-    const bool shown;
-    juce::uint32 lastDrawn = 0;
-    bool drawnOnce = false;
+    const double Expected;
+    const bool Shown;
+    juce::uint32 LastDrawn = 0;
+    bool DrawnOnce = false;
 };
 } // namespace gorlan::render

@@ -2,28 +2,68 @@
 
 #include "InputFile.h"
 #include "MidiTimeline.h"
-#include "NumberText.h"
 #include "PathBytes.h"
 #include "PluginState.h"
 #include "RenderError.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace gorlan::render
 {
 namespace
 {
+bool IsDigit (char c) { return c >= '0' && c <= '9'; }
+
+// The length of a decimal number at the start of the text: an optional sign, digits with an
+// optional decimal point, an optional exponent. 0 when there is none.
+size_t NumberLength (const std::string& text)
+{
+    size_t i = 0, digits = 0;
+
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+
+    for (; i < text.size() && IsDigit (text[i]); ++i)
+        ++digits;
+
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && IsDigit (text[i]); ++i)
+            ++digits;
+
+    if (digits == 0)
+        return 0;
+
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+    {
+        size_t j = i + 1;
+
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            ++j;
+
+        if (j < text.size() && IsDigit (text[j]))
+        {
+            while (j < text.size() && IsDigit (text[j]))
+                ++j;
+
+            i = j;
+        }
+    }
+
+    return i;
+}
+
 // What the limits keep memory under: measured at 39 MB for a render of any length, 63 MB for a
 // MIDI file made to hold the most notes at once the limits allow (README).
-constexpr int mostMegabytes = 100;
+constexpr int MostMegabytes = 100;
 
-juce::File fileFromArgument (const juce::String& path)
+juce::File FileFromArgument (const juce::String& path)
 {
-    return PathBytes::fromArgument (path);
+    return PathBytes::FromArgument (path);
 }
 
 // Standard input and output are "-" only where the option says so; elsewhere "./-" names a file.
-juce::File namedFile (const juce::String& option, const juce::String& path)
+juce::File NamedFile (const juce::String& option, const juce::String& path)
 {
     const bool read = option == "--state" || option == "--plugin";
 
@@ -34,13 +74,13 @@ juce::File namedFile (const juce::String& option, const juce::String& path)
     if (path.isEmpty())
         throw RenderError (option + " needs a file name");
 
-    return fileFromArgument (path);
+    return FileFromArgument (path);
 }
 
-double numberInRange (const juce::String& option, const juce::String& text,
+double NumberInRange (const juce::String& option, const juce::String& text,
                       double lowest, double highest, const juce::String& unit)
 {
-    const auto number = parseNumber (text);
+    const auto number = ParseNumber (text);
 
     if (! number.has_value() || *number < lowest || *number > highest)
         throw RenderError (option + " expects a number from " + juce::String (lowest) + " to "
@@ -49,9 +89,9 @@ double numberInRange (const juce::String& option, const juce::String& text,
     return *number;
 }
 
-int wholeNumberInRange (const juce::String& option, const juce::String& text, int lowest, int highest)
+int WholeNumberInRange (const juce::String& option, const juce::String& text, int lowest, int highest)
 {
-    const auto number = numberInRange (option, text, lowest, highest, {});
+    const auto number = NumberInRange (option, text, lowest, highest, {});
 
     if (number != std::floor (number))
         throw RenderError (option + " expects a whole number, got '" + text + "'");
@@ -59,9 +99,9 @@ int wholeNumberInRange (const juce::String& option, const juce::String& text, in
     return (int) number;
 }
 
-int bitDepth (const juce::String& text)
+int BitDepth (const juce::String& text)
 {
-    const auto bits = parseNumber (text);
+    const auto bits = ParseNumber (text);
 
     if (! bits.has_value() || (*bits != 16.0 && *bits != 24.0 && *bits != 32.0))
         throw RenderError ("--bits expects 16, 24 or 32, got '" + text + "'");
@@ -69,7 +109,7 @@ int bitDepth (const juce::String& text)
     return (int) *bits;
 }
 
-ParameterAssignment assignment (const juce::String& text)
+ParameterAssignment Assignment (const juce::String& text)
 {
     const auto identifier = text.upToFirstOccurrenceOf ("=", false, false).trim();
 
@@ -79,79 +119,116 @@ ParameterAssignment assignment (const juce::String& text)
     return { identifier, text.fromFirstOccurrenceOf ("=", false, false).trim() };
 }
 
-void setWavOutput (RenderOptions& options, const juce::String& path)
+void SetWavOutput (RenderOptions& options, const juce::String& path)
 {
-    options.wavToStandardOutput = path == "-";
-    options.wavFile = options.wavToStandardOutput ? juce::File() : namedFile ("-o", path);
+    options.WavToStandardOutput = path == "-";
+    options.WavFile = options.WavToStandardOutput ? juce::File() : NamedFile ("-o", path);
 }
 
-void setDemoMidiOutput (RenderOptions& options, const juce::String& path)
+void SetDemoMidiOutput (RenderOptions& options, const juce::String& path)
 {
-    options.demoMidiToStandardOutput = path == "-";
-    options.demoMidiFile = options.demoMidiToStandardOutput ? juce::File() : namedFile ("--write-demo-midi", path);
+    options.DemoMidiToStandardOutput = path == "-";
+    options.DemoMidiFile = options.DemoMidiToStandardOutput ? juce::File() : NamedFile ("--write-demo-midi", path);
 }
 
-bool takesValue (const juce::String& option)
+bool TakesValue (const juce::String& option)
 {
-    static const juce::StringArray valued { "-o", "--output", "--png", "--plugin", "--rate", "--block",
+    static const juce::StringArray Valued { "-o", "--output", "--png", "--plugin", "--rate", "--block",
                                             "--bits", "--set", "--state", "--save-state", "--max-tail",
                                             "--write-demo-midi" };
-    return valued.contains (option);
+    return Valued.contains (option);
 }
 
-void applyOption (RenderOptions& options, const juce::String& option, const juce::String& value)
+void ApplyOption (RenderOptions& options, const juce::String& option, const juce::String& value)
 {
-    if (option == "-o" || option == "--output")      setWavOutput (options, value);
-    else if (option == "--png")                      options.pngFile = namedFile (option, value);
-    else if (option == "--plugin")                   options.pluginBundle = namedFile (option, value);
-    else if (option == "--state")                    options.stateFile = namedFile (option, value);
-    else if (option == "--save-state")               options.saveStateFile = namedFile (option, value);
-    else if (option == "--write-demo-midi")          setDemoMidiOutput (options, value);
-    else if (option == "--set")                      options.assignments.push_back (assignment (value));
-    else if (option == "--bits")                     options.bitsPerSample = bitDepth (value);
-    else if (option == "--rate")                     options.sampleRate = wholeNumberInRange (option, value, 8000, 384000);
-    else if (option == "--block")                    options.blockSize = wholeNumberInRange (option, value, 1, 65536);
-    else if (option == "--max-tail")                 options.maxTailSeconds = numberInRange (option, value, 0.0, 600.0, " s");
+    if (option == "-o" || option == "--output")      SetWavOutput (options, value);
+    else if (option == "--png")                      options.PngFile = NamedFile (option, value);
+    else if (option == "--plugin")                   options.PluginBundle = NamedFile (option, value);
+    else if (option == "--state")                    options.StateFile = NamedFile (option, value);
+    else if (option == "--save-state")               options.SaveStateFile = NamedFile (option, value);
+    else if (option == "--write-demo-midi")          SetDemoMidiOutput (options, value);
+    else if (option == "--set")                      options.Assignments.push_back (Assignment (value));
+    else if (option == "--bits")                     options.BitsPerSample = BitDepth (value);
+    else if (option == "--rate")                     options.SampleRate = WholeNumberInRange (option, value, 8000, 384000);
+    else if (option == "--block")                    options.BlockSize = WholeNumberInRange (option, value, 1, 65536);
+    else if (option == "--max-tail")                 options.MaxTailSeconds = NumberInRange (option, value, 0.0, 600.0, " s");
 }
 
-void applyFlag (RenderOptions& options, const juce::String& flag)
+void ApplyFlag (RenderOptions& options, const juce::String& flag)
 {
-    if (flag == "-h" || flag == "--help")   options.showHelp = true;
-    else if (flag == "--version")           options.showVersion = true;
-    else if (flag == "--list")              options.listParameters = true;
-    else if (flag == "--allow-silence")     options.allowSilence = true;
+    if (flag == "-h" || flag == "--help")   options.ShowHelp = true;
+    else if (flag == "--version")           options.ShowVersion = true;
+    else if (flag == "--list")              options.ListParameters = true;
+    else if (flag == "--allow-silence")     options.AllowSilence = true;
     else throw RenderError ("unknown option '" + flag + "' (see --help)");
 }
 
-void setInput (RenderOptions& options, const juce::String& path)
+void SetInput (RenderOptions& options, const juce::String& path)
 {
-    if (options.midiFile != juce::File() || options.midiFromStandardInput)
+    if (options.MidiFile != juce::File() || options.MidiFromStandardInput)
         throw RenderError ("more than one MIDI file given: '" + path + "'");
 
     if (path.isEmpty())
         throw RenderError ("an empty MIDI file name");
 
-    options.midiFromStandardInput = path == "-";
+    options.MidiFromStandardInput = path == "-";
 
-    if (! options.midiFromStandardInput)
-        options.midiFile = fileFromArgument (path);
+    if (! options.MidiFromStandardInput)
+        options.MidiFile = FileFromArgument (path);
 }
 
-void fillDefaults (RenderOptions& options)
+void FillDefaults (RenderOptions& options)
 {
-    if (options.wavFile == juce::File() && ! options.wavToStandardOutput && ! options.midiFromStandardInput)
+    if (options.WavFile == juce::File() && ! options.WavToStandardOutput && ! options.MidiFromStandardInput)
     {
-        const auto name = options.midiFile == juce::File() ? juce::String ("demo.wav")
-                                                           : defaultWavName (options.midiFile.getFileName());
-        options.wavFile = fileFromArgument (name);
+        const auto name = options.MidiFile == juce::File() ? juce::String ("demo.wav")
+                                                           : DefaultWavName (options.MidiFile.getFileName());
+        options.WavFile = FileFromArgument (name);
     }
 
-    if (options.pluginBundle == juce::File() && juce::String (GORLAN_DEFAULT_PLUGIN).isNotEmpty())
-        options.pluginBundle = juce::File (GORLAN_DEFAULT_PLUGIN);
+    if (options.PluginBundle == juce::File() && juce::String (GORLAN_DEFAULT_PLUGIN).isNotEmpty())
+        options.PluginBundle = juce::File (GORLAN_DEFAULT_PLUGIN);
+}
+
+juce::String IdentifiersLine (const juce::StringArray& identifiers)
+{
+    if (identifiers.isEmpty())
+        return "Identifiers: --list shows them, from a plug-in that loads.\n";
+
+    return "Identifiers: " + identifiers.joinIntoString (", ") + ".\n";
 }
 } // namespace
 
-RenderOptions parseArguments (const juce::StringArray& arguments)
+std::optional<NumberWithUnit> ParseLeadingNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim().toStdString();
+    const auto length = NumberLength (trimmed);
+
+    if (length == 0)
+        return std::nullopt;
+
+    // from_chars reads the C locale's form whatever the user's locale, but takes no plus sign.
+    const size_t start = trimmed[0] == '+' ? 1 : 0;
+    double number = 0.0;
+    const auto [end, error] = std::from_chars (trimmed.data() + start, trimmed.data() + length, number);
+
+    if (error != std::errc() || end != trimmed.data() + length || ! std::isfinite (number))
+        return std::nullopt;
+
+    return NumberWithUnit { number, juce::String::fromUTF8 (trimmed.data() + length, (int) (trimmed.size() - length)).trim() };
+}
+
+std::optional<double> ParseNumber (const juce::String& text)
+{
+    const auto parsed = ParseLeadingNumber (text);
+
+    if (! parsed.has_value() || parsed->Unit.isNotEmpty())
+        return std::nullopt;
+
+    return parsed->Number;
+}
+
+RenderOptions ParseArguments (const juce::StringArray& arguments)
 {
     RenderOptions options;
     bool optionsEnded = false; // after "--" every argument is a MIDI file
@@ -162,31 +239,31 @@ RenderOptions parseArguments (const juce::StringArray& arguments)
         const auto option = argument.upToFirstOccurrenceOf ("=", false, false);
 
         if (optionsEnded || ! argument.startsWith ("-") || argument == "-")
-            setInput (options, argument);
+            SetInput (options, argument);
         else if (argument == "--")
             optionsEnded = true;
-        else if (takesValue (option) && argument.containsChar ('='))
-            applyOption (options, option, argument.fromFirstOccurrenceOf ("=", false, false));
-        else if (takesValue (argument) && i + 1 < arguments.size())
-            applyOption (options, argument, arguments[++i]);
-        else if (takesValue (argument))
+        else if (TakesValue (option) && argument.containsChar ('='))
+            ApplyOption (options, option, argument.fromFirstOccurrenceOf ("=", false, false));
+        else if (TakesValue (argument) && i + 1 < arguments.size())
+            ApplyOption (options, argument, arguments[++i]);
+        else if (TakesValue (argument))
             throw RenderError (argument + " needs a value (see --help)");
         else
-            applyFlag (options, argument);
+            ApplyFlag (options, argument);
     }
 
-    fillDefaults (options);
+    FillDefaults (options);
     return options;
 }
 
-juce::String defaultWavName (const juce::String& midiFileName)
+juce::String DefaultWavName (const juce::String& midiFileName)
 {
     const auto dot = midiFileName.lastIndexOfChar ('.');
     const auto stem = dot > 0 ? midiFileName.substring (0, dot) : midiFileName; // ".mid" has no extension
     return stem + ".wav";
 }
 
-juce::String usageText()
+juce::String UsageText (const juce::StringArray& identifiers)
 {
     return "Usage: gorlan-render [options] [input.mid]\n"
            "Plays a MIDI file (type 0 or 1; - reads it from standard input; the built-in demo phrase\n"
@@ -218,12 +295,12 @@ juce::String usageText()
            "  -h, --help              show this text\n"
            "      --                  end of the options: what follows is the MIDI file\n"
            "\n"
-           "Identifiers: volume, cutoff, reso, decay, length, pwidth, waveform, chord, tuning.\n"
+           + IdentifiersLine (identifiers) +
            "\n"
-           "Limits: MIDI files of up to " + InputFile::describeSize (mostMidiFileBytes) + ", with at most "
-           + juce::String ((int) MergedMidiEvents::mostEventsAtOneInstant) + " events at one instant, and state files\n"
-           "of up to " + InputFile::describeSize (mostStateFileBytes) + " are read; larger ones are refused. Memory then stays under "
-           + juce::String (mostMegabytes) + " MB whatever the\n"
+           "Limits: MIDI files of up to " + InputFile::DescribeSize (MostMidiFileBytes) + ", with at most "
+           + juce::String ((int) MergedMidiEvents::MostEventsAtOneInstant) + " events at one instant, and state files\n"
+           "of up to " + InputFile::DescribeSize (MostStateFileBytes) + " are read; larger ones are refused. Memory then stays under "
+           + juce::String (MostMegabytes) + " MB whatever the\n"
            "input and however long the render.\n";
 }
 } // namespace gorlan::render

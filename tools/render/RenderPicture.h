@@ -16,18 +16,18 @@ public:
     // expectedSeconds: how long the render will at least last, to size the summaries' first steps.
     RenderPicture (double sampleRate, double expectedSeconds);
 
-    void write (const float* const* channels, int numSamples) override;
+    void Write (const float* const* channels, int numSamples) override;
 
-    juce::Image draw (const juce::String& title);
+    juce::Image Draw (const juce::String& title);
 
 private:
-    const double sampleRate;
-    const FrequencyRange frequencies;
-    WaveformSummary waveform;
-    SpectrogramSummary spectrogram;
-    juce::int64 length = 0;
+    const double SampleRate;
+    const FrequencyRange Frequencies;
+    WaveformSummary Waveform;
+    SpectrogramSummary Spectrogram;
+    juce::int64 Length = 0;
 };
 
 // Throws RenderError naming the target and the system's reason when the file cannot be written.
-void writePng (const juce::Image& image, const juce::File& file, const juce::String& targetName);
+void WritePng (const juce::Image& image, const juce::File& file, const juce::String& targetName);
 } // namespace gorlan::render

@@ -10,14 +10,14 @@ namespace gorlan::render
 {
 namespace
 {
-constexpr int fftOrder = 12;
-constexpr int fftSize = 1 << fftOrder;
-constexpr float floorDecibels = -120.0f;
-constexpr juce::int64 firstHop = 32;
+constexpr int FftOrder = 12;
+constexpr int FftSize = 1 << FftOrder;
+constexpr float FloorDecibels = -120.0f;
+constexpr juce::int64 FirstHop = 32;
 
-juce::Colour levelColour (float decibels)
+juce::Colour LevelColour (float decibels)
 {
-    const float level = juce::jlimit (0.0f, 1.0f, 1.0f - decibels / floorDecibels);
+    const float level = juce::jlimit (0.0f, 1.0f, 1.0f - decibels / FloorDecibels);
     const juce::Colour stops[] = { juce::Colour (0xff000004), juce::Colour (0xff2c115f), juce::Colour (0xff721f81),
                                    juce::Colour (0xffb73779), juce::Colour (0xfff1605d), juce::Colour (0xfffeb078),
                                    juce::Colour (0xfffcfdbf) };
@@ -31,57 +31,57 @@ class SpectrumAnalyser
 public:
     SpectrumAnalyser()
     {
-        juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), fftSize,
+        juce::dsp::WindowingFunction<float>::fillWindowingTables (Window.data(), FftSize,
                                                                   juce::dsp::WindowingFunction<float>::hann, false);
         float windowSum = 0.0f;
 
-        for (auto w : window)
+        for (auto w : Window)
             windowSum += w;
 
-        fullScaleSine = windowSum * 0.5f;
+        FullScaleSine = windowSum * 0.5f;
     }
 
     // Magnitude of each bin, 1 for a full-scale sine, for a window held in a ring buffer
-    // of fftSize samples, oldest sample first.
-    const float* analyse (const std::vector<float>& ring, size_t oldest)
+    // of FftSize samples, oldest sample first.
+    const float* Analyse (const std::vector<float>& ring, size_t oldest)
     {
-        std::fill (data.begin(), data.end(), 0.0f);
+        std::fill (Data.begin(), Data.end(), 0.0f);
         const auto firstPart = ring.size() - oldest;
-        juce::FloatVectorOperations::multiply (data.data(), ring.data() + oldest, window.data(), (int) firstPart);
-        juce::FloatVectorOperations::multiply (data.data() + firstPart, ring.data(), window.data() + firstPart, (int) oldest);
+        juce::FloatVectorOperations::multiply (Data.data(), ring.data() + oldest, Window.data(), (int) firstPart);
+        juce::FloatVectorOperations::multiply (Data.data() + firstPart, ring.data(), Window.data() + firstPart, (int) oldest);
 
-        fft.performFrequencyOnlyForwardTransform (data.data(), true);
-        juce::FloatVectorOperations::multiply (data.data(), 1.0f / fullScaleSine, fftSize / 2 + 1);
-        return data.data();
+        Fft.performFrequencyOnlyForwardTransform (Data.data(), true);
+        juce::FloatVectorOperations::multiply (Data.data(), 1.0f / FullScaleSine, FftSize / 2 + 1);
+        return Data.data();
     }
 
 private:
-    juce::dsp::FFT fft { fftOrder };
-    std::vector<float> window = std::vector<float> ((size_t) fftSize);
-    std::vector<float> data = std::vector<float> ((size_t) fftSize * 2);
-    float fullScaleSine = 1.0f;
+    juce::dsp::FFT Fft { FftOrder };
+    std::vector<float> Window = std::vector<float> ((size_t) FftSize);
+    std::vector<float> Data = std::vector<float> ((size_t) FftSize * 2);
+    float FullScaleSine = 1.0f;
 };
 
 // Frequency at a row edge: edge 0 is the top of the picture, edge height its bottom.
-double edgeFrequency (int edge, FrequencyRange frequencies, int height)
+double EdgeFrequency (int edge, FrequencyRange frequencies, int height)
 {
     const double position = 1.0 - (double) edge / height;
-    return frequencies.lowest * std::pow (frequencies.highest / frequencies.lowest, position);
+    return frequencies.Lowest * std::pow (frequencies.Highest / frequencies.Lowest, position);
 }
 
 // The bins a pixel row covers: edge frequencies rounded to the nearest bin.
-juce::Range<int> rowBins (double lowFrequency, double highFrequency, double binWidth)
+juce::Range<int> RowBins (double lowFrequency, double highFrequency, double binWidth)
 {
-    constexpr int lastBin = fftSize / 2;
-    const int first = juce::jlimit (0, lastBin, (int) std::lround (lowFrequency / binWidth));
-    const int last = juce::jlimit (first, lastBin, (int) std::lround (highFrequency / binWidth));
+    constexpr int LastBin = FftSize / 2;
+    const int first = juce::jlimit (0, LastBin, (int) std::lround (lowFrequency / binWidth));
+    const int last = juce::jlimit (first, LastBin, (int) std::lround (highFrequency / binWidth));
     return { first, last + 1 };
 }
 } // namespace
 
-float frequencyToY (double frequency, FrequencyRange frequencies, int height)
+float FrequencyToY (double frequency, FrequencyRange frequencies, int height)
 {
-    const double position = std::log (frequency / frequencies.lowest) / std::log (frequencies.highest / frequencies.lowest);
+    const double position = std::log (frequency / frequencies.Lowest) / std::log (frequencies.Highest / frequencies.Lowest);
     return (float) ((1.0 - position) * height);
 }
 
@@ -90,100 +90,100 @@ class SpectrogramSummary::Analyser
 public:
     Analyser (double sampleRate, FrequencyRange frequencies, int height)
     {
-        const double binWidth = sampleRate / fftSize;
+        const double binWidth = sampleRate / FftSize;
 
         for (int y = 0; y < height; ++y)
-            rows.push_back (rowBins (edgeFrequency (y + 1, frequencies, height), edgeFrequency (y, frequencies, height), binWidth));
+            Rows.push_back (RowBins (EdgeFrequency (y + 1, frequencies, height), EdgeFrequency (y, frequencies, height), binWidth));
     }
 
     // The window's level in dBFS in each pixel row from the top: that of the loudest bin the row covers.
-    void analyse (const std::vector<float>& ring, size_t oldest, float* rowLevels)
+    void Analyse (const std::vector<float>& ring, size_t oldest, float* rowLevels)
     {
-        const auto* magnitudes = spectrum.analyse (ring, oldest);
+        const auto* magnitudes = Spectrum.Analyse (ring, oldest);
 
-        for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t y = 0; y < Rows.size(); ++y)
         {
-            const auto loudest = *std::max_element (magnitudes + rows[y].getStart(), magnitudes + rows[y].getEnd());
-            rowLevels[y] = juce::Decibels::gainToDecibels (loudest, floorDecibels);
+            const auto loudest = *std::max_element (magnitudes + Rows[y].getStart(), magnitudes + Rows[y].getEnd());
+            rowLevels[y] = juce::Decibels::gainToDecibels (loudest, FloorDecibels);
         }
     }
 
 private:
-    SpectrumAnalyser spectrum;
-    std::vector<juce::Range<int>> rows;
+    SpectrumAnalyser Spectrum;
+    std::vector<juce::Range<int>> Rows;
 };
 
 SpectrogramSummary::SpectrogramSummary (double sampleRate, FrequencyRange frequencies, int height, int mostSpectraKept,
                                         juce::int64 expectedLength)
-    : analyser (std::make_unique<Analyser> (sampleRate, frequencies, height)),
-      mostSpectra ((size_t) mostSpectraKept), rows ((size_t) height), window ((size_t) fftSize, 0.0f), hop (firstHop)
+    : RowAnalyser (std::make_unique<Analyser> (sampleRate, frequencies, height)),
+      MostSpectra ((size_t) mostSpectraKept), Rows ((size_t) height), Window ((size_t) FftSize, 0.0f), Hop (FirstHop)
 {
-    while (expectedLength / hop > (juce::int64) mostSpectra)
-        hop *= 2;
+    while (expectedLength / Hop > (juce::int64) MostSpectra)
+        Hop *= 2;
 
-    spectra.reserve (mostSpectra * rows);
+    Spectra.reserve (MostSpectra * Rows);
 }
 
 SpectrogramSummary::~SpectrogramSummary() = default;
 
-void SpectrogramSummary::add (float sample)
+void SpectrogramSummary::Add (float sample)
 {
-    push (sample);
-    ++length;
+    Push (sample);
+    ++Length;
 }
 
 // A spectrum is taken once the window centred on its sample is complete.
-void SpectrogramSummary::push (float sample)
+void SpectrogramSummary::Push (float sample)
 {
-    window[windowStart] = sample;
-    windowStart = (windowStart + 1) % window.size();
-    ++pushed;
+    Window[WindowStart] = sample;
+    WindowStart = (WindowStart + 1) % Window.size();
+    ++Pushed;
 
-    const auto centre = pushed - fftSize / 2;
+    const auto centre = Pushed - FftSize / 2;
 
-    if (centre >= 0 && centre % hop == 0)
-        analyseLatestWindow();
+    if (centre >= 0 && centre % Hop == 0)
+        AnalyseLatestWindow();
 }
 
-void SpectrogramSummary::analyseLatestWindow()
+void SpectrogramSummary::AnalyseLatestWindow()
 {
-    if (spectra.size() == mostSpectra * rows)
-        dropEverySecondSpectrum();
+    if (Spectra.size() == MostSpectra * Rows)
+        DropEverySecondSpectrum();
 
-    if ((pushed - fftSize / 2) % hop != 0)
+    if ((Pushed - FftSize / 2) % Hop != 0)
         return;
 
-    spectra.resize (spectra.size() + rows);
-    analyser->analyse (window, windowStart, spectra.data() + spectra.size() - rows);
+    Spectra.resize (Spectra.size() + Rows);
+    RowAnalyser->Analyse (Window, WindowStart, Spectra.data() + Spectra.size() - Rows);
 }
 
-void SpectrogramSummary::dropEverySecondSpectrum()
+void SpectrogramSummary::DropEverySecondSpectrum()
 {
-    const auto count = spectra.size() / rows;
+    const auto count = Spectra.size() / Rows;
 
     for (size_t i = 1; i < (count + 1) / 2; ++i)
-        std::copy_n (spectra.begin() + (std::ptrdiff_t) (2 * i * rows), rows, spectra.begin() + (std::ptrdiff_t) (i * rows));
+        std::copy_n (Spectra.begin() + (std::ptrdiff_t) (2 * i * Rows), Rows, Spectra.begin() + (std::ptrdiff_t) (i * Rows));
 
-    spectra.resize ((count + 1) / 2 * rows);
-    hop *= 2;
+    Spectra.resize ((count + 1) / 2 * Rows);
+    Hop *= 2;
 }
 
-juce::Image SpectrogramSummary::draw (int width)
+juce::Image SpectrogramSummary::Draw (int width)
 {
-    while (pushed - fftSize / 2 < length)
-        push (0.0f);
+    while (Pushed - FftSize / 2 < Length)
+        Push (0.0f);
 
-    juce::Image image (juce::Image::RGB, width, (int) rows, true);
-    const auto count = (juce::int64) (spectra.size() / rows);
-    image.clear (image.getBounds(), levelColour (floorDecibels));
+    juce::Image image (juce::Image::RGB, width, (int) Rows, true);
+    const auto count = (juce::int64) (Spectra.size() / Rows);
+    image.clear (image.getBounds(), LevelColour (FloorDecibels));
 
     for (int x = 0; x < width && count > 0; ++x)
     {
-        const auto centre = ((double) x + 0.5) / width * (double) length;
-        const auto spectrum = juce::jmin (count - 1, (juce::int64) std::llround (centre / (double) hop));
+        const auto centre = ((double) x + 0.5) / width * (double) Length;
+        const auto spectrum = juce::jmin (count - 1, (juce::int64) std::llround (centre / (double) Hop));
 
-        for (int y = 0; y < (int) rows; ++y)
-            image.setPixelAt (x, y, levelColour (spectra[(size_t) spectrum * rows + (size_t) y]));
+        for (int y = 0; y < (int) Rows; ++y)
+            image.setPixelAt (x, y, LevelColour (Spectra[(size_t) spectrum * Rows + (size_t) y]));
     }
 
     return image;

@@ -9,12 +9,12 @@ namespace gorlan::render
 {
 namespace
 {
-constexpr size_t chunkHeaderSize = 8;
-constexpr size_t headerFieldsSize = 6;
-constexpr size_t riffHeaderSize = 12;
+constexpr size_t ChunkHeaderSize = 8;
+constexpr size_t HeaderFieldsSize = 6;
+constexpr size_t RiffHeaderSize = 12;
 
 // The four characters naming a chunk; a byte that is not printable ASCII shows as \xNN.
-juce::String chunkType (const juce::uint8* bytes)
+juce::String ChunkType (const juce::uint8* bytes)
 {
     juce::String type;
 
@@ -35,30 +35,30 @@ juce::String chunkType (const juce::uint8* bytes)
     return type;
 }
 
-bool startsWith (const juce::uint8* bytes, size_t size, size_t offset, const char* tag)
+bool StartsWith (const juce::uint8* bytes, size_t size, size_t offset, const char* tag)
 {
     return size >= offset + 4 && std::memcmp (bytes + offset, tag, 4) == 0;
 }
 
-juce::uint32 bigEndian32 (const juce::uint8* p)    { return juce::ByteOrder::bigEndianInt (p); }
-juce::uint32 littleEndian32 (const juce::uint8* p) { return juce::ByteOrder::littleEndianInt (p); }
+juce::uint32 BigEndian32 (const juce::uint8* p)    { return juce::ByteOrder::bigEndianInt (p); }
+juce::uint32 LittleEndian32 (const juce::uint8* p) { return juce::ByteOrder::littleEndianInt (p); }
 
 // Where the MIDI file lies in the data: all of it, or the data chunk of an RMID file.
-juce::Range<size_t> midiPart (const juce::uint8* bytes, size_t size, const juce::String& sourceName)
+juce::Range<size_t> MidiPart (const juce::uint8* bytes, size_t size, const juce::String& sourceName)
 {
-    if (! startsWith (bytes, size, 0, "RIFF") || ! startsWith (bytes, size, 8, "RMID"))
+    if (! StartsWith (bytes, size, 0, "RIFF") || ! StartsWith (bytes, size, 8, "RMID"))
         return { 0, size };
 
-    for (size_t chunk = riffHeaderSize; chunk < size;)
+    for (size_t chunk = RiffHeaderSize; chunk < size;)
     {
-        if (size - chunk < chunkHeaderSize)
+        if (size - chunk < ChunkHeaderSize)
             throw RenderError (sourceName + ": the file is cut short (a RIFF chunk header is incomplete)");
 
-        const auto length = (size_t) littleEndian32 (bytes + chunk + 4);
-        const auto start = chunk + chunkHeaderSize;
+        const auto length = (size_t) LittleEndian32 (bytes + chunk + 4);
+        const auto start = chunk + ChunkHeaderSize;
 
         if (length > size - start)
-            throw RenderError (sourceName + ": the file is cut short (its RIFF '" + chunkType (bytes + chunk)
+            throw RenderError (sourceName + ": the file is cut short (its RIFF '" + ChunkType (bytes + chunk)
                                + "' chunk runs past the end)");
 
         if (std::memcmp (bytes + chunk, "data", 4) == 0)
@@ -72,51 +72,51 @@ juce::Range<size_t> midiPart (const juce::uint8* bytes, size_t size, const juce:
 } // namespace
 
 StandardMidiFile::StandardMidiFile (juce::MemoryBlock fileData, const juce::String& name)
-    : data (std::move (fileData)), sourceName (name)
+    : Data (std::move (fileData)), SourceName (name)
 {
-    const auto* all = bytes();
-    const auto part = midiPart (all, data.getSize(), sourceName);
+    const auto* all = Bytes();
+    const auto part = MidiPart (all, Data.getSize(), SourceName);
     const auto end = part.getEnd();
 
-    if (! startsWith (all, end, part.getStart(), "MThd"))
-        throw RenderError (sourceName + ": not a Standard MIDI File");
+    if (! StartsWith (all, end, part.getStart(), "MThd"))
+        throw RenderError (SourceName + ": not a Standard MIDI File");
 
-    const auto fields = part.getStart() + chunkHeaderSize;
+    const auto fields = part.getStart() + ChunkHeaderSize;
 
     if (end < fields)
-        throw RenderError (sourceName + ": the file is cut short (its header is incomplete)");
+        throw RenderError (SourceName + ": the file is cut short (its header is incomplete)");
 
-    const auto headerLength = (size_t) bigEndian32 (all + part.getStart() + 4);
+    const auto headerLength = (size_t) BigEndian32 (all + part.getStart() + 4);
 
-    if (headerLength < headerFieldsSize)
-        throw RenderError (sourceName + ": not a Standard MIDI File (its header is "
+    if (headerLength < HeaderFieldsSize)
+        throw RenderError (SourceName + ": not a Standard MIDI File (its header is "
                            + juce::String ((juce::int64) headerLength) + " bytes long, not 6 or more)");
 
     if (headerLength > end - fields)
-        throw RenderError (sourceName + ": the file is cut short (its header runs past the end)");
+        throw RenderError (SourceName + ": the file is cut short (its header runs past the end)");
 
-    readHeader (all + fields);
+    ReadHeader (all + fields);
 
     for (size_t chunk = fields + headerLength; chunk < end;)
     {
-        if (end - chunk < chunkHeaderSize)
-            throw RenderError (sourceName + ": the file is cut short (a chunk header is incomplete, at byte "
+        if (end - chunk < ChunkHeaderSize)
+            throw RenderError (SourceName + ": the file is cut short (a chunk header is incomplete, at byte "
                                + juce::String ((juce::int64) chunk) + ")");
 
-        const auto length = (size_t) bigEndian32 (all + chunk + 4);
-        const auto start = chunk + chunkHeaderSize;
+        const auto length = (size_t) BigEndian32 (all + chunk + 4);
+        const auto start = chunk + ChunkHeaderSize;
 
         if (length > end - start)
-            throw RenderError (sourceName + ": the file is cut short (its '" + chunkType (all + chunk)
+            throw RenderError (SourceName + ": the file is cut short (its '" + ChunkType (all + chunk)
                                + "' chunk at byte " + juce::String ((juce::int64) chunk) + " runs past the end)");
 
         if (std::memcmp (all + chunk, "MTrk", 4) == 0)
         {
-            if (trackChunks.size() == mostTracks)
-                throw RenderError (sourceName + ": more than " + juce::String ((int) mostTracks)
+            if (TrackChunks.size() == MostTracks)
+                throw RenderError (SourceName + ": more than " + juce::String ((int) MostTracks)
                                    + " track chunks, more than a MIDI file's header can count");
 
-            trackChunks.push_back ({ start, length });
+            TrackChunks.push_back ({ start, length });
         }
 
         chunk = start + length;
@@ -126,12 +126,12 @@ StandardMidiFile::StandardMidiFile (juce::MemoryBlock fileData, const juce::Stri
 // The type, the track count (replaced by the track chunks found) and the time division: ticks a
 // quarter note, or when the top bit is set the SMPTE frame rate (negated, in the high byte) and
 // ticks a frame. -29 stands for 29.97 frames a second (drop-frame).
-void StandardMidiFile::readHeader (const juce::uint8* fields)
+void StandardMidiFile::ReadHeader (const juce::uint8* fields)
 {
     const auto type = juce::ByteOrder::bigEndianShort (fields);
 
     if (type != 0 && type != 1)
-        throw RenderError (sourceName + ": MIDI file type " + juce::String (type)
+        throw RenderError (SourceName + ": MIDI file type " + juce::String (type)
                            + " is not supported (only types 0 and 1)");
 
     const auto division = juce::ByteOrder::bigEndianShort (fields + 4);
@@ -139,9 +139,9 @@ void StandardMidiFile::readHeader (const juce::uint8* fields)
     if ((division & 0x8000) == 0)
     {
         if (division == 0)
-            throw RenderError (sourceName + ": the header's time division (0) gives no length to a tick");
+            throw RenderError (SourceName + ": the header's time division (0) gives no length to a tick");
 
-        ticksPerQuarter = division;
+        TicksPerQuarter = division;
         return;
     }
 
@@ -156,23 +156,23 @@ void StandardMidiFile::readHeader (const juce::uint8* fields)
         case -29: framesPerSecond = 30000.0 / 1001.0; break;
         case -30: framesPerSecond = 30.0; break;
         default:
-            throw RenderError (sourceName + ": the header's time division (0x" + juce::String::toHexString ((int) division).toUpperCase()
+            throw RenderError (SourceName + ": the header's time division (0x" + juce::String::toHexString ((int) division).toUpperCase()
                                + ") gives " + juce::String (frameRate) + " SMPTE frames a second; "
                                "only -24, -25, -29 (29.97) and -30 are SMPTE rates");
     }
 
     if (ticksPerFrame == 0)
-        throw RenderError (sourceName + ": the header's time division (0x" + juce::String::toHexString ((int) division).toUpperCase()
+        throw RenderError (SourceName + ": the header's time division (0x" + juce::String::toHexString ((int) division).toUpperCase()
                            + ") gives no length to a tick (0 ticks a frame)");
 
-    ticksPerSecond = framesPerSecond * ticksPerFrame;
+    TicksPerSecond = framesPerSecond * ticksPerFrame;
 }
 
-double StandardMidiFile::secondsPerTick (juce::uint32 microsecondsPerQuarter) const noexcept
+double StandardMidiFile::SecondsPerTick (juce::uint32 microsecondsPerQuarter) const noexcept
 {
-    if (countsSmpteFrames())
-        return 1.0 / ticksPerSecond;
+    if (CountsSmpteFrames())
+        return 1.0 / TicksPerSecond;
 
-    return (double) microsecondsPerQuarter / (1.0e6 * ticksPerQuarter);
+    return (double) microsecondsPerQuarter / (1.0e6 * TicksPerQuarter);
 }
 } // namespace gorlan::render

@@ -13,8 +13,8 @@ class StandardMidiFile
 public:
     struct Track
     {
-        size_t offset = 0; // where the track's events start, in the file's bytes
-        size_t size = 0;
+        size_t Offset = 0; // where the track's events start, in the file's bytes
+        size_t Size = 0;
     };
 
     // Throws RenderError naming the fault: not MIDI, a type other than 0 or 1, a time division
@@ -22,24 +22,24 @@ public:
     // second), a chunk running past the end, or more track chunks than a header can count.
     StandardMidiFile (juce::MemoryBlock fileData, const juce::String& sourceName);
 
-    const juce::String& name() const noexcept { return sourceName; }
-    const juce::uint8* bytes() const noexcept { return static_cast<const juce::uint8*> (data.getData()); }
-    const std::vector<Track>& tracks() const noexcept { return trackChunks; }
+    const juce::String& Name() const noexcept { return SourceName; }
+    const juce::uint8* Bytes() const noexcept { return static_cast<const juce::uint8*> (Data.getData()); }
+    const std::vector<Track>& Tracks() const noexcept { return TrackChunks; }
 
     // Seconds a tick lasts: with a tempo (microseconds a quarter note) for a file counting ticks
     // a quarter note; an SMPTE file's ticks have a fixed length and ignore the tempo.
-    double secondsPerTick (juce::uint32 microsecondsPerQuarter) const noexcept;
-    bool countsSmpteFrames() const noexcept { return ticksPerSecond > 0.0; }
+    double SecondsPerTick (juce::uint32 microsecondsPerQuarter) const noexcept;
+    bool CountsSmpteFrames() const noexcept { return TicksPerSecond > 0.0; }
 
-    static constexpr size_t mostTracks = 65535; // what the header's track count can say
+    static constexpr size_t MostTracks = 65535; // what the header's track count can say
 
 private:
-    void readHeader (const juce::uint8* fields);
+    void ReadHeader (const juce::uint8* fields);
 
-    juce::MemoryBlock data;
-    juce::String sourceName;
-    std::vector<Track> trackChunks;
-    int ticksPerQuarter = 0;
-    double ticksPerSecond = 0.0; // SMPTE time
+    juce::MemoryBlock Data;
+    juce::String SourceName;
+    std::vector<Track> TrackChunks;
+    int TicksPerQuarter = 0;
+    double TicksPerSecond = 0.0; // SMPTE time
 };
 } // namespace gorlan::render

@@ -8,23 +8,23 @@ namespace gorlan::render
 {
 namespace
 {
-bool outputWasClosed = false;
+bool OutputWasClosed = false;
 
-bool isOpen (int descriptor)
+bool IsOpen (int descriptor)
 {
     return ::fcntl (descriptor, F_GETFD) != -1 || errno != EBADF;
 }
 } // namespace
 
-void StandardStreams::secure()
+void StandardStreams::Secure()
 {
     for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor)
     {
-        if (isOpen (descriptor))
+        if (IsOpen (descriptor))
             continue;
 
         if (descriptor == STDOUT_FILENO)
-            outputWasClosed = true;
+            OutputWasClosed = true;
 
         // open() takes the lowest free number: this one, as the lower ones are open by now.
         const int placeholder = ::open ("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
@@ -37,9 +37,9 @@ void StandardStreams::secure()
     }
 }
 
-juce::String StandardStreams::whyOutputUnusable (const juce::String& option)
+juce::String StandardStreams::WhyOutputUnusable (const juce::String& option)
 {
-    if (outputWasClosed)
+    if (OutputWasClosed)
         return option + ": standard output is closed";
 
     const int flags = ::fcntl (STDOUT_FILENO, F_GETFL);

@@ -11,10 +11,10 @@ class StandardStreams
 {
 public:
     // Call first thing in main, before any file or socket is opened.
-    static void secure();
+    static void Secure();
 
     // Why standard output cannot take a file (closed, read-only, a terminal), or empty when it can.
     // option: what asks for it, e.g. "-o -".
-    static juce::String whyOutputUnusable (const juce::String& option);
+    static juce::String WhyOutputUnusable (const juce::String& option);
 };
 } // namespace gorlan::render

@@ -4,62 +4,62 @@
 
 namespace gorlan::render
 {
-WaveformSummary::WaveformSummary (int mostRunsKept) : mostRuns ((size_t) mostRunsKept)
+WaveformSummary::WaveformSummary (int mostRunsKept) : MostRuns ((size_t) mostRunsKept)
 {
-    runs.reserve (mostRuns);
+    Runs.reserve (MostRuns);
 }
 
-void WaveformSummary::add (float sample)
+void WaveformSummary::Add (float sample)
 {
-    if (length % runLength == 0 && runs.size() == mostRuns)
-        halveRuns();
+    if (Length % RunLength == 0 && Runs.size() == MostRuns)
+        HalveRuns();
 
-    if (length % runLength == 0)
-        runs.push_back ({ sample, sample, 0.0, 0 });
+    if (Length % RunLength == 0)
+        Runs.push_back ({ sample, sample, 0.0, 0 });
 
-    auto& run = runs.back();
-    run.lowest = juce::jmin (run.lowest, sample);
-    run.highest = juce::jmax (run.highest, sample);
-    run.sumOfSquares += (double) sample * sample;
-    ++run.samples;
-    ++length;
+    auto& run = Runs.back();
+    run.Lowest = juce::jmin (run.Lowest, sample);
+    run.Highest = juce::jmax (run.Highest, sample);
+    run.SumOfSquares += (double) sample * sample;
+    ++run.Samples;
+    ++Length;
 }
 
-void WaveformSummary::halveRuns()
+void WaveformSummary::HalveRuns()
 {
-    for (size_t i = 0; i < runs.size() / 2; ++i)
+    for (size_t i = 0; i < Runs.size() / 2; ++i)
     {
-        const auto& first = runs[2 * i];
-        const auto& second = runs[2 * i + 1];
-        runs[i] = { juce::jmin (first.lowest, second.lowest), juce::jmax (first.highest, second.highest),
-                    first.sumOfSquares + second.sumOfSquares, first.samples + second.samples };
+        const auto& first = Runs[2 * i];
+        const auto& second = Runs[2 * i + 1];
+        Runs[i] = { juce::jmin (first.Lowest, second.Lowest), juce::jmax (first.Highest, second.Highest),
+                    first.SumOfSquares + second.SumOfSquares, first.Samples + second.Samples };
     }
 
-    runs.resize (runs.size() / 2);
-    runLength *= 2;
+    Runs.resize (Runs.size() / 2);
+    RunLength *= 2;
 }
 
-std::vector<WaveformColumn> WaveformSummary::columns (int count) const
+std::vector<WaveformColumn> WaveformSummary::Columns (int count) const
 {
     std::vector<WaveformColumn> result ((size_t) count);
 
-    for (int x = 0; x < count && length > 0; ++x)
+    for (int x = 0; x < count && Length > 0; ++x)
     {
-        const auto start = (juce::int64) x * length / count;
-        const auto end = juce::jlimit (start + 1, length, (juce::int64) (x + 1) * length / count);
+        const auto start = (juce::int64) x * Length / count;
+        const auto end = juce::jlimit (start + 1, Length, (juce::int64) (x + 1) * Length / count);
         auto& column = result[(size_t) x];
         double sum = 0.0;
         juce::int64 samples = 0;
 
-        for (auto i = (size_t) (start / runLength); i <= (size_t) ((end - 1) / runLength) && i < runs.size(); ++i)
+        for (auto i = (size_t) (start / RunLength); i <= (size_t) ((end - 1) / RunLength) && i < Runs.size(); ++i)
         {
-            column.lowest = juce::jmin (column.lowest, runs[i].lowest);
-            column.highest = juce::jmax (column.highest, runs[i].highest);
-            sum += runs[i].sumOfSquares;
-            samples += runs[i].samples;
+            column.Lowest = juce::jmin (column.Lowest, Runs[i].Lowest);
+            column.Highest = juce::jmax (column.Highest, Runs[i].Highest);
+            sum += Runs[i].SumOfSquares;
+            samples += Runs[i].Samples;
         }
 
-        column.rms = samples > 0 ? (float) std::sqrt (sum / (double) samples) : 0.0f;
+        column.Rms = samples > 0 ? (float) std::sqrt (sum / (double) samples) : 0.0f;
     }
 
     return result;

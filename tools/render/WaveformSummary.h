@@ -7,7 +7,7 @@ namespace gorlan::render
 {
 struct WaveformColumn
 {
-    float lowest = 0.0f, highest = 0.0f, rms = 0.0f;
+    float Lowest = 0.0f, Highest = 0.0f, Rms = 0.0f;
 };
 
 // Lowest, highest and mean square of a signal in runs of equal length, gathered as it
@@ -18,23 +18,23 @@ class WaveformSummary
 public:
     explicit WaveformSummary (int mostRuns);
 
-    void add (float sample);
+    void Add (float sample);
 
     // Columns dividing the whole signal evenly, each from the runs starting inside it.
-    std::vector<WaveformColumn> columns (int count) const;
+    std::vector<WaveformColumn> Columns (int count) const;
 
 private:
     struct Run
     {
-        float lowest, highest;
-        double sumOfSquares;
-        juce::int64 samples;
+        float Lowest, Highest;
+        double SumOfSquares;
+        juce::int64 Samples;
     };
 
-    void halveRuns();
+    void HalveRuns();
 
-    const size_t mostRuns;
-    std::vector<Run> runs;
-    juce::int64 runLength = 1, length = 0;
+    const size_t MostRuns;
+    std::vector<Run> Runs;
+    juce::int64 RunLength = 1, Length = 0;
 };
 } // namespace gorlan::render

@@ -17,21 +17,21 @@ public:
     WavWriter (int fileDescriptor, const juce::String& targetName, double sampleRate, int bitsPerSample);
     ~WavWriter() override;
 
-    void write (const float* const* channels, int numSamples) override;
+    void Write (const float* const* channels, int numSamples) override;
 
     // Completes the header. Throws RenderError naming the target and the system's reason.
-    void finish();
+    void Finish();
 
     // The most sample frames a WAV file of this format holds.
-    static juce::int64 longestLength (int bitsPerSample);
+    static juce::int64 LongestLength (int bitsPerSample);
 
 private:
-    void open (juce::OutputStream* output, double sampleRate, int bitsPerSample);
-    [[noreturn]] void fail() const;
+    void Open (juce::OutputStream* output, double sampleRate, int bitsPerSample);
+    [[noreturn]] void Fail() const;
 
-    const juce::String target;
-    std::function<juce::String()> failure; // the stream's error, empty while all is well
-    juce::OutputStream* stream = nullptr; // owned by the writer
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    const juce::String Target;
+    std::function<juce::String()> Failure; // the stream's error, empty while all is well
+    juce::OutputStream* Stream = nullptr; // owned by the writer
+    std::unique_ptr<juce::AudioFormatWriter> Writer;
 };
 } // namespace gorlan::render

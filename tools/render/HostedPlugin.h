@@ -13,14 +13,14 @@ public:
     HostedPlugin (const juce::File& bundle, double sampleRate, int blockSize);
     ~HostedPlugin();
 
-    juce::AudioPluginInstance& processor() noexcept { return *instance; }
-    bool isLv2() const noexcept { return lv2; }
-    const juce::File& bundle() const noexcept { return bundleFile; }
+    juce::AudioPluginInstance& Processor() noexcept { return *Instance; }
+    bool IsLv2() const noexcept { return Lv2; }
+    const juce::File& Bundle() const noexcept { return BundleFile; }
 
 private:
-    juce::AudioPluginFormatManager formatManager;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    juce::File bundleFile;
-    bool lv2 = false;
+    juce::AudioPluginFormatManager FormatManager;
+    std::unique_ptr<juce::AudioPluginInstance> Instance;
+    juce::File BundleFile;
+    bool Lv2 = false;
 };
 } // namespace gorlan::render

@@ -1,8 +1,7 @@
-#include "PluginLoader.h"
+#include "HostedPlugin.h"
 
 #include "PathBytes.h"
 #include "RenderError.h"
-#include "SystemError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,7 +25,7 @@ public:
 
         if (nothing >= 0)
         {
-            saved = ::dup (STDERR_FILENO);
+            Saved = ::dup (STDERR_FILENO);
             ::dup2 (nothing, STDERR_FILENO);
             ::close (nothing);
         }
@@ -34,22 +33,22 @@ public:
 
     ~ScopedQuietErrorStream()
     {
-        if (saved < 0)
+        if (Saved < 0)
             return;
 
         std::fflush (stderr);
-        ::dup2 (saved, STDERR_FILENO);
-        ::close (saved);
+        ::dup2 (Saved, STDERR_FILENO);
+        ::close (Saved);
     }
 
     ScopedQuietErrorStream (const ScopedQuietErrorStream&) = delete;
     ScopedQuietErrorStream& operator= (const ScopedQuietErrorStream&) = delete;
 
 private:
-    int saved = -1;
+    int Saved = -1;
 };
 
-juce::AudioPluginFormat* createFormatFor (const juce::File& bundle)
+juce::AudioPluginFormat* CreateFormatFor (const juce::File& bundle)
 {
     if (bundle.hasFileExtension ("vst3"))
         return new juce::VST3PluginFormat();
@@ -61,7 +60,7 @@ juce::AudioPluginFormat* createFormatFor (const juce::File& bundle)
     throw RenderError ("'" + bundle.getFullPathName() + "' is not a VST3 or LV2 bundle (.vst3 or .lv2)");
 }
 
-juce::PluginDescription findInstrument (juce::AudioPluginFormat& format, const juce::File& bundle)
+juce::PluginDescription FindInstrument (juce::AudioPluginFormat& format, const juce::File& bundle)
 {
     juce::OwnedArray<juce::PluginDescription> found;
 
@@ -80,7 +79,7 @@ juce::PluginDescription findInstrument (juce::AudioPluginFormat& format, const j
     return *found.getFirst();
 }
 
-bool useStereoOutputOnly (juce::AudioPluginInstance& plugin)
+bool UseStereoOutputOnly (juce::AudioPluginInstance& plugin)
 {
     auto layout = plugin.getBusesLayout();
 
@@ -97,41 +96,41 @@ bool useStereoOutputOnly (juce::AudioPluginInstance& plugin)
 } // namespace
 
 HostedPlugin::HostedPlugin (const juce::File& bundle, double sampleRate, int blockSize)
-    : bundleFile (bundle)
+    : BundleFile (bundle)
 {
     if (bundle == juce::File())
         throw RenderError ("no plug-in to host: this build made no VST3 bundle; name one with --plugin");
 
     struct stat info {};
 
-    if (::stat (PathBytes::bytes (bundle).c_str(), &info) != 0)
-        throw RenderError ("plug-in not found: '" + bundle.getFullPathName() + "': " + systemReason (errno));
+    if (::stat (PathBytes::Bytes (bundle).c_str(), &info) != 0)
+        throw RenderError ("plug-in not found: '" + bundle.getFullPathName() + "': " + SystemReason (errno));
 
-    if (PathBytes::printable (bundle.getFullPathName()) != bundle.getFullPathName())
+    if (PathBytes::Printable (bundle.getFullPathName()) != bundle.getFullPathName())
         throw RenderError ("cannot load '" + bundle.getFullPathName() + "': JUCE's plug-in hosting takes only paths "
                            "written in UTF-8");
 
-    auto* format = createFormatFor (bundle);
-    formatManager.addFormat (format);
-    lv2 = bundle.hasFileExtension ("lv2");
+    auto* format = CreateFormatFor (bundle);
+    FormatManager.addFormat (format);
+    Lv2 = bundle.hasFileExtension ("lv2");
 
-    const auto description = findInstrument (*format, bundle);
+    const auto description = FindInstrument (*format, bundle);
     juce::String error;
-    instance = formatManager.createPluginInstance (description, sampleRate, blockSize, error);
+    Instance = FormatManager.createPluginInstance (description, sampleRate, blockSize, error);
 
-    if (instance == nullptr)
+    if (Instance == nullptr)
         throw RenderError ("cannot load '" + bundle.getFullPathName() + "': " + error);
 
-    if (! instance->acceptsMidi())
+    if (! Instance->acceptsMidi())
         throw RenderError ("'" + description.name + "' takes no MIDI, so it cannot play a MIDI file");
 
-    if (! useStereoOutputOnly (*instance))
+    if (! UseStereoOutputOnly (*Instance))
         throw RenderError ("'" + description.name + "' offers no stereo output");
 }
 
 HostedPlugin::~HostedPlugin()
 {
     // The instance goes before the format that made it.
-    instance.reset();
+    Instance.reset();
 }
 } // namespace gorlan::render
