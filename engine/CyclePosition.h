@@ -53,12 +53,12 @@ __attribute__ ((noinline)) F AboveFloor (F cycles) noexcept
 template <typename F>
 __attribute__ ((always_inline)) inline F Counts (const double* phase) noexcept
 {
-    using W = simd::WideOf<F>;
-    const W quotient = simd::LoadWide<F> (phase) * W (1.0 / TwoPiAsSingle);
-    const W reach = quotient * W (0x1p-50);
+    using D = simd::DoubleOf<F>;
+    const D quotient = simd::LoadDoubles<F> (phase) * D (1.0 / TwoPiAsSingle);
+    const D reach = quotient * D (0x1p-50);
 
-    if (__builtin_expect (simd::AllOf (simd::Narrow (quotient - reach) == simd::Narrow (quotient + reach)), 1))
-        return simd::Narrow (quotient);
+    if (__builtin_expect (simd::AllOf (simd::ToFloat (quotient - reach) == simd::ToFloat (quotient + reach)), 1))
+        return simd::ToFloat (quotient);
 
     return Divided<F> (phase);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "EnvelopeStep.h"
 #include "VoiceEnvelope.h"
 #include "VoiceLanes.h"
 
 GORLAN_LANES_BEGIN
-// VoiceEnvelope::Advance for a vector of voices, one envelope to a lane, its branches as selects:
-// every lane takes the scalar step's operations, so every level is the scalar step's to the bit.
+// VoiceEnvelope::Advance for a vector of voices, one envelope to a lane, by the same EnvelopeStep.
 // The gate is fixed for a stretch, so the decay factor is picked once.
 struct EnvelopeLanes
 {
@@ -45,15 +45,7 @@ struct EnvelopeLanes
 
     F Advance() noexcept
     {
-        const F target = simd::Select (SecondStage, Sustain, Attack);
-        const Mask rising = Level < target;
-        const F attacked = Level + AttackStep;
-        const Mask reached = rising && attacked >= target;
-        const F decayed = Level * DecayFactor;
-        Level = simd::Select (rising, simd::Select (reached, target, attacked), decayed);
-        SecondStage = SecondStage || reached;
-        Active = Active && (rising || simd::NotAtMost (decayed, F (0.0001f)));
-        return Level;
+        return EnvelopeStep (Level, SecondStage, Active, Attack, Sustain, AttackStep, DecayFactor);
     }
 };
 GORLAN_LANES_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EnvelopeStep.h"
+
 #include <cstdint>
 
 namespace gorlan
@@ -17,21 +19,9 @@ struct VoiceEnvelope
 
     float Advance() noexcept
     {
-        if (Level < Targets[Stage])
-        {
-            Level += AttackStep;
-            if (Level >= Targets[Stage])
-            {
-                Level = Targets[Stage];
-                Stage = 1;
-            }
-        }
-        else
-        {
-            Level *= DecayFactors[Gate ? 0 : 1];
-            if (Level <= 0.0001f)
-                Active = false;
-        }
+        bool secondStage = Stage != 0;
+        EnvelopeStep (Level, secondStage, Active, Targets[0], Targets[1], AttackStep, DecayFactors[Gate ? 0 : 1]);
+        Stage = secondStage ? 1 : 0;
         return Level;
     }
 };

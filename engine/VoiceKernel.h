@@ -4,9 +4,13 @@
 #include "Spans.h"
 #include "TptLowPass.h"
 #include "VoiceEnvelope.h"
+#include "simd/InstructionSet.h"
 
 namespace gorlan
 {
+// The most voices the kernel renders together: a row, one voice to a lane.
+constexpr int VoicesPerRow = 8;
+
 // Voices' sound over a stretch, worked in runs, a row of voices at a time: their shapes and
 // oscillator phases are stepped exactly as a plain loop would, the phases of all voices side by
 // side; the waveforms are evaluated over the run in vector lanes; then every voice's envelopes,
@@ -48,14 +52,11 @@ struct VoiceKernel
     // Adds the voice's mono output to output[0 … numSamples − 1].
     static void Render (const Settings& settings, State& state, float* output, int numSamples) noexcept;
 
-    // Voices over the same stretch, each moved exactly as Render moves it, MaxTogether at a time;
-    // their outputs are added to output in voice order.
-    static constexpr int MaxTogether = 8;
+    // Voices over the same stretch, each moved exactly as Render moves it, VoicesPerRow at a time,
+    // on the build of the vector code ChosenInstructionSet names; their outputs are added to
+    // output in voice order.
     static void RenderTogether (const Settings* settings, State* states, int numVoices, float* output,
                                 int numSamples) noexcept;
-
-    // True where RenderTogether runs on the AVX2 build of the lanes, eight voices to a vector.
-    static bool HasWideLanes() noexcept;
 
     // One oscillator's values by the waveform laws at n phases, with shape value d and saw shape b
     // per sample; waveforms past Sine2 play the rounded square.

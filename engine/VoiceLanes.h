@@ -1,8 +1,9 @@
 #pragma once
 
 #include "Spans.h"
-#include "VoiceRows.h"
+#include "VoiceKernel.h"
 #include "simd/Lanes.h"
+#include "simd/Transpose.h"
 
 GORLAN_LANES_BEGIN
 // A row of voices in this build's lanes: Vectors vectors.

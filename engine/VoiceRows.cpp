@@ -13,7 +13,6 @@ namespace
 {
 constexpr int Run = RunLength;
 constexpr int Oscillators = VoiceKernel::NumOscillators;
-constexpr int Voices = VoicesPerRow;
 
 // A run's per-sample values voice by voice: shapes and phases for the waveforms, and each voice's
 // oscillators summed; then as rows, one voice to a lane: the filters' inputs X and outputs Y, and
@@ -21,11 +20,11 @@ constexpr int Voices = VoicesPerRow;
 // before the filters' pass.
 struct RunData
 {
-    double Phase[Voices][Oscillators][Run];
-    float Shape[Voices][Run];
-    float SawShape[Voices][Run];
-    double PitchFactor[Voices][Run];
-    alignas (32) float Sum[Voices][Run];
+    double Phase[VoicesPerRow][Oscillators][Run];
+    float Shape[VoicesPerRow][Run];
+    float SawShape[VoicesPerRow][Run];
+    double PitchFactor[VoicesPerRow][Run];
+    alignas (32) float Sum[VoicesPerRow][Run];
     float Oscillator[Run];
     alignas (32) VoiceLanes::Rows X;
     alignas (32) VoiceLanes::Rows Y;
@@ -52,7 +51,7 @@ public:
         }
 
         // Voices past the last, and samples past a short last run, are turned into rows too.
-        std::fill (&run.Sum[0][0], &run.Sum[0][0] + Voices * Run, 0.0f);
+        std::fill (&run.Sum[0][0], &run.Sum[0][0] + VoicesPerRow * Run, 0.0f);
 
         Filters.Load (FilterStates, count);
     }
@@ -77,8 +76,8 @@ public:
         auto& run = Data;
         bool bends = false;
 
-        double* stillPhases[Voices];
-        double stillAdvances[Voices];
+        double* stillPhases[VoicesPerRow];
+        double stillAdvances[VoicesPerRow];
         int still = 0;
 
         for (int v = 0; v < Count; ++v)
@@ -320,7 +319,7 @@ private:
         if (! PaddingCleared)
         {
             for (auto* rows : { &run.K2, &run.C2, &run.M2 })
-                std::fill (&(*rows)[0][0], &(*rows)[0][0] + Run * Voices, 0.0f);
+                std::fill (&(*rows)[0][0], &(*rows)[0][0] + Run * VoicesPerRow, 0.0f);
 
             PaddingCleared = true;
         }
@@ -379,15 +378,15 @@ private:
     int UsedVectors = (Count + simd::Width - 1) / simd::Width;
     RunData& Data;
     WaveformFunction Waveforms;
-    bool OscillatorOn[Voices][Oscillators] = {};
-    bool ConstantShapes[Voices] = {};
-    PhaseChain Chains[Voices * Oscillators];
+    bool OscillatorOn[VoicesPerRow][Oscillators] = {};
+    bool ConstantShapes[VoicesPerRow] = {};
+    PhaseChain Chains[VoicesPerRow * Oscillators];
     int ChainCount = 0;
     bool PaddingCleared = false;
-    VoiceEnvelope* AmpEnvelopes[Voices] = {};
-    VoiceEnvelope* FilterEnvelopes[Voices] = {};
-    TptLowPass* FilterStates[Voices] = {};
-    CutoffVoice CutoffVoices[Voices];
+    VoiceEnvelope* AmpEnvelopes[VoicesPerRow] = {};
+    VoiceEnvelope* FilterEnvelopes[VoicesPerRow] = {};
+    TptLowPass* FilterStates[VoicesPerRow] = {};
+    CutoffVoice CutoffVoices[VoicesPerRow];
     EnvelopeLanes Amp[VoiceLanes::Vectors], Filter[VoiceLanes::Vectors];
     CutoffLanes Cutoff[VoiceLanes::Vectors];
     simd::Float ChordGain[VoiceLanes::Vectors];

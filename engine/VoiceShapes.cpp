@@ -38,8 +38,7 @@ bool ShapesStandStill (const VoiceKernel::Settings& settings, const VoiceKernel:
 
 void StepVibratoPhases (double* const* phases, const double* advances, int count, int n) noexcept
 {
-    constexpr int MaxVoices = VoiceKernel::MaxTogether;
-    double phase[MaxVoices] = {}, advance[MaxVoices] = {};
+    double phase[VoicesPerRow] = {}, advance[VoicesPerRow] = {};
     bool moving = false;
 
     for (int v = 0; v < count; ++v)
@@ -55,7 +54,7 @@ void StepVibratoPhases (double* const* phases, const double* advances, int count
     // The phase still moves, unless by nothing (it is never -0, the one value + 0 changes). A whole
     // row at every step, so the compiler keeps the phases in vector registers.
     for (int k = 0; k < n; ++k)
-        for (int v = 0; v < MaxVoices; ++v)
+        for (int v = 0; v < VoicesPerRow; ++v)
             phase[v] += advance[v];
 
     for (int v = 0; v < count; ++v)

@@ -13,7 +13,7 @@ using simd::Min;
 using simd::Select;
 
 template <typename F>
-F SawTwo (F p, F d) noexcept
+F Saw2 (F p, F d) noexcept
 {
     const F twoE = F (2.0f) * (d - F (0.5f));
     const F boost = F (1.0f) + F (3.0f) * (twoE * twoE) * (twoE * twoE);
@@ -28,7 +28,7 @@ F Square (F p, F d) noexcept
 }
 
 template <typename F>
-F Triangle (F p, F d) noexcept
+F Tri (F p, F d) noexcept
 {
     const F rise = F (3.0f) * p;
     const F t = Select (rise <= F (3.0f) * d, rise, F (6.0f) * d - rise);

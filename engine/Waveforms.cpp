@@ -36,7 +36,7 @@ void AtCyclePositions (const double* phase, const float* shape, float* x, int n,
     });
 }
 
-void SawOne (const double* phase, const float* sawShape, float* x, int n) noexcept
+void Saw1 (const double* phase, const float* sawShape, float* x, int n) noexcept
 {
     // No steep sample in the run: the restarting ramp alone, in whole vectors.
     if (simd::AllAtMost (sawShape, n, 1.0f))
@@ -60,9 +60,9 @@ void SelfModulatedSine (const double* phase, const float* shape, float* x, int n
     simd::InLanes (n, [&] (auto lanes, int k)
     {
         using F = decltype (lanes);
-        using W = simd::WideOf<F>;
-        const W wide = simd::LoadWide<F> (phase + k);
-        simd::Store (x + k, simd::onecycle::Reduce (simd::Narrow (DoubledCosine ? W (2.0) * wide : wide)));
+        using D = simd::DoubleOf<F>;
+        const D phases = simd::LoadDoubles<F> (phase + k);
+        simd::Store (x + k, simd::onecycle::Reduce (simd::ToFloat (DoubledCosine ? D (2.0) * phases : phases)));
     });
 
     if (DoubledCosine)
@@ -74,7 +74,7 @@ void SelfModulatedSine (const double* phase, const float* shape, float* x, int n
     {
         using F = decltype (lanes);
         const F offset = (simd::Load<F> (shape + k) - F (0.5f)) * simd::Load<F> (x + k) * F (TwoPiSingle);
-        simd::Store (x + k, simd::onecycle::Reduce (simd::Narrow (simd::LoadWide<F> (phase + k) + simd::Widen (offset))));
+        simd::Store (x + k, simd::onecycle::Reduce (simd::ToFloat (simd::LoadDoubles<F> (phase + k) + simd::ToDouble (offset))));
     });
 
     simd::Sin (x, x, n);
@@ -92,18 +92,18 @@ void RoundedSquare (const double* phase, float* x, int n) noexcept
 
 } // namespace
 
-void EvaluateWaveforms (int waveform, const double* phase, const float* shape, const float* sawShape, float* x,
-                        int n) noexcept
+void WaveformRun (int waveform, const double* phase, const float* shape, const float* sawShape, float* x,
+                  int n) noexcept
 {
     switch (waveform)
     {
-        case Saw1:   SawOne (phase, sawShape, x, n); break;
-        case Saw2:   AtCyclePositions (phase, shape, x, n, [] (auto p, auto d) { return laws::SawTwo (p, d); }); break;
-        case Square: AtCyclePositions (phase, shape, x, n, [] (auto p, auto d) { return laws::Square (p, d); }); break;
-        case Tri:    AtCyclePositions (phase, shape, x, n, [] (auto p, auto d) { return laws::Triangle (p, d); }); break;
-        case Sine1:  SelfModulatedSine<false> (phase, shape, x, n); break;
-        case Sine2:  SelfModulatedSine<true> (phase, shape, x, n); break;
-        default:     RoundedSquare (phase, x, n); break;
+        case Waveform::Saw1:   Saw1 (phase, sawShape, x, n); break;
+        case Waveform::Saw2:   AtCyclePositions (phase, shape, x, n, [] (auto p, auto d) { return laws::Saw2 (p, d); }); break;
+        case Waveform::Square: AtCyclePositions (phase, shape, x, n, [] (auto p, auto d) { return laws::Square (p, d); }); break;
+        case Waveform::Tri:    AtCyclePositions (phase, shape, x, n, [] (auto p, auto d) { return laws::Tri (p, d); }); break;
+        case Waveform::Sine1:  SelfModulatedSine<false> (phase, shape, x, n); break;
+        case Waveform::Sine2:  SelfModulatedSine<true> (phase, shape, x, n); break;
+        default:               RoundedSquare (phase, x, n); break;
     }
 }
 GORLAN_LANES_END

@@ -11,7 +11,7 @@
 namespace
 {
 constexpr int NumVoices = 8;
-static_assert (NumVoices <= gorlan::VoiceKernel::MaxTogether, "every voice renders in the kernel's lanes together");
+static_assert (NumVoices <= gorlan::VoicesPerRow, "every voice renders in the kernel's lanes together");
 constexpr int VoiceOversampling = gorlan::OversamplingFactor;
 constexpr int LastChordRow = gorlan::NumChordRows - 1;
 constexpr float HalfPi = 1.5707964f;

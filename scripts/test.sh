@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite, then the same suite under AddressSanitizer
-# and UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer and the fuzzers, and
-# the engine's tests on its scalar path, and Gorlan cross-built for 64-bit Arm: its tests under
-# emulation and its package (scripts/check-aarch64.sh).
+# Builds everything and runs the whole test suite; checks the engine's wider instruction-set
+# builds from the other compilers and build types (scripts/check-lane-builds.sh); then runs the
+# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under
+# ThreadSanitizer and the fuzzers, and the engine's tests on its scalar path, and Gorlan
+# cross-built for 64-bit Arm: its tests under emulation and its package (scripts/check-aarch64.sh).
 # GORLAN_SKIP_SANITIZERS=1 runs the plain suite only.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ build_dir="${GORLAN_BUILD_DIR:-$root/build}"
 
 GORLAN_BUILD_DIR="$build_dir" "$root/scripts/build.sh"
 ctest --test-dir "$build_dir" --output-on-failure -j "${GORLAN_JOBS:-$(nproc)}"
+"$root/scripts/check-lane-builds.sh"
 "$root/scripts/check-scalar.sh"
 "$root/scripts/check-aarch64.sh"
 

@@ -129,13 +129,6 @@ void SineWaveVoice::controllerMoved (int controllerNumber, int newControllerValu
     Modwheel->ModwheelSpeedAdd = (30.0 * x * x + 0.5) * 0.3 / NoteSampleRate;
 }
 
-float SineWaveVoice::EvaluateWaveform (int waveform, double phase, float d, float b) noexcept
-{
-    float value = 0;
-    gorlan::VoiceKernel::EvaluateWaveform (waveform, &phase, &d, &b, &value, 1);
-    return value;
-}
-
 // The filter keeps its state from note to note; only a new rate starts it afresh.
 void SineWaveVoice::PrepareFilterFor (float sampleRate)
 {

@@ -45,9 +45,6 @@ public:
     // False for a voice that renders on its own, sample by sample, instead of through the kernel.
     virtual bool RendersThroughTheKernel() const noexcept { return true; }
 
-    // One oscillator's value. d is the shape value, b the saw shape; waveforms outside 0 ... 5 fall back.
-    static float EvaluateWaveform (int waveform, double phase, float d, float b) noexcept;
-
     bool IsNoteActive() const noexcept                      { return NoteActive; }
     const gorlan::VoiceEnvelope& GetAmpEnvelope() const noexcept    { return AmpEnvelope; }
     const gorlan::VoiceEnvelope& GetFilterEnvelope() const noexcept { return FilterEnvelope; }

@@ -7,7 +7,6 @@ namespace gorlan
 {
 namespace
 {
-constexpr int MaxVoices = VoiceKernel::MaxTogether;
 
 using juce::SineWaveVoice;
 
@@ -27,7 +26,7 @@ bool RendersThroughTheKernel (juce::SynthesiserVoice* voice) noexcept
 
 void VoiceSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    const bool together = buffer.getNumChannels() == 1 && voices.size() <= MaxVoices
+    const bool together = buffer.getNumChannels() == 1 && voices.size() <= VoicesPerRow
                           && std::all_of (voices.begin(), voices.end(), RendersThroughTheKernel);
 
     if (! together)
@@ -36,10 +35,10 @@ void VoiceSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int start
         return;
     }
 
-    SineWaveVoice* sounding[MaxVoices];
-    VoiceKernel::Settings settings[MaxVoices];
-    VoiceKernel::State states[MaxVoices];
-    SmoothedParameter pulseWidths[MaxVoices], sawShapes[MaxVoices];
+    SineWaveVoice* sounding[VoicesPerRow];
+    VoiceKernel::Settings settings[VoicesPerRow];
+    VoiceKernel::State states[VoicesPerRow];
+    SmoothedParameter pulseWidths[VoicesPerRow], sawShapes[VoicesPerRow];
     int count = 0;
 
     for (auto* voice : voices)

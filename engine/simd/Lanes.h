@@ -2,14 +2,15 @@
 
 #include "InstructionSet.h"
 
-// The one place that knows instruction sets. The engine's laws are templates over a lane type:
-// Float (and Wide, its double-precision companion) for whole vectors, float (and double) for the
+// The lanes the engine's laws are written over. Each law is a template over a lane type:
+// Float (and Doubles, its double-precision companion) for whole vectors, float (and double) for the
 // scalar path and for the samples after the last whole vector. Both spellings take the same
 // IEEE operations in the same order, so a law gives the same bits in every lane width.
 //
 // Vectors come from xsimd at the instruction set the file is built for: SSE2 on x86-64 and NEON
 // on aarch64 as the baseline, AVX2 and AVX-512 for the other builds of the vector code
-// (InstructionSet.h).
+// (InstructionSet.h). The conversions and comparisons xsimd does not spell alike everywhere are
+// written here per instruction set.
 // Built with GORLAN_SIMD=0 (or on a processor xsimd does not know) the lanes are plain float and
 // double, one wide.
 
@@ -18,6 +19,10 @@
 
 #if GORLAN_SIMD
  #include <xsimd/xsimd.hpp>
+#elif defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#elif defined(__aarch64__) || defined(_M_ARM64)
+ #include <arm_neon.h>
 #endif
 
 GORLAN_LANES_BEGIN
@@ -28,10 +33,10 @@ namespace simd
 template <typename F>
 struct Lane
 {
-    using Wide = double;
+    using Doubles = double;
     static constexpr int Width = 1;
     static float Load (const float* source) noexcept       { return *source; }
-    static double LoadWide (const double* source) noexcept { return *source; }
+    static double LoadDoubles (const double* source) noexcept { return *source; }
 };
 
 #if GORLAN_SIMD && (XSIMD_WITH_SSE2 || XSIMD_WITH_NEON64)
@@ -42,26 +47,26 @@ using Double = xsimd::batch<double>;
 static_assert (Float::size == 2 * Double::size, "a float vector widens into two double vectors");
 
 // A float vector's values in double precision, low half and high half.
-struct Wide
+struct Doubles
 {
     Double Low, High;
 
-    Wide (Double low, Double high) noexcept : Low (low), High (high) {}
-    Wide (double value) noexcept : Low (value), High (value) {}
+    Doubles (Double low, Double high) noexcept : Low (low), High (high) {}
+    Doubles (double value) noexcept : Low (value), High (value) {}
 
-    friend Wide operator+ (const Wide& a, const Wide& b) noexcept { return { a.Low + b.Low, a.High + b.High }; }
-    friend Wide operator- (const Wide& a, const Wide& b) noexcept { return { a.Low - b.Low, a.High - b.High }; }
-    friend Wide operator* (const Wide& a, const Wide& b) noexcept { return { a.Low * b.Low, a.High * b.High }; }
+    friend Doubles operator+ (const Doubles& a, const Doubles& b) noexcept { return { a.Low + b.Low, a.High + b.High }; }
+    friend Doubles operator- (const Doubles& a, const Doubles& b) noexcept { return { a.Low - b.Low, a.High - b.High }; }
+    friend Doubles operator* (const Doubles& a, const Doubles& b) noexcept { return { a.Low * b.Low, a.High * b.High }; }
 };
 
 template <>
 struct Lane<Float>
 {
-    using Wide = simd::Wide;
+    using Doubles = simd::Doubles;
     static constexpr int Width = (int) Float::size;
     static Float Load (const float* source) noexcept { return Float::load_unaligned (source); }
 
-    static Wide LoadWide (const double* source) noexcept
+    static Doubles LoadDoubles (const double* source) noexcept
     {
         return { Double::load_unaligned (source), Double::load_unaligned (source + Double::size) };
     }
@@ -69,7 +74,7 @@ struct Lane<Float>
 
 inline void Store (float* target, const Float& v) noexcept { v.store_unaligned (target); }
 
-inline void StoreWide (double* target, const Wide& v) noexcept
+inline void StoreDoubles (double* target, const Doubles& v) noexcept
 {
     v.Low.store_unaligned (target);
     v.High.store_unaligned (target + Double::size);
@@ -107,9 +112,10 @@ inline Float Divide (const Float& a, const Float& b) noexcept
  #endif
 }
 
-inline Wide Divide (const Wide& a, const Wide& b) noexcept { return { a.Low / b.Low, a.High / b.High }; }
+inline Doubles Divide (const Doubles& a, const Doubles& b) noexcept { return { a.Low / b.Low, a.High / b.High }; }
 
-// Toward zero; exact for |x| < 2^31.
+// Toward zero for |x| < 2^31; beyond, and for NaN, what the processor's conversion gives (the
+// lowest int on x86-64; on Arm the nearest, NaN 0). The scalar Truncate is the same.
 inline Float Truncate (const Float& x) noexcept { return xsimd::to_float (xsimd::to_int (x)); }
 
 // 2^n for whole numbers n from −126 to 127, built from its bits.
@@ -121,101 +127,53 @@ inline Float PowerOfTwo (const Float& n) noexcept
 
 // Conversions between the precisions, rounding to nearest as a scalar cast does.
  #if XSIMD_WITH_AVX512F
-inline Wide Widen (const Float& x) noexcept
+inline Doubles ToDouble (const Float& x) noexcept
 {
     const __m512d v = _mm512_castps_pd (x);
     return { Double (_mm512_cvtps_pd (_mm512_castps512_ps256 (x))),
              Double (_mm512_cvtps_pd (_mm256_castpd_ps (_mm512_extractf64x4_pd (v, 1)))) };
 }
 
-inline Float Narrow (const Wide& x) noexcept
+inline Float ToFloat (const Doubles& x) noexcept
 {
     const __m512d low = _mm512_castps_pd (_mm512_castps256_ps512 (_mm512_cvtpd_ps (x.Low)));
     return Float (_mm512_castpd_ps (_mm512_insertf64x4 (low, _mm256_castps_pd (_mm512_cvtpd_ps (x.High)), 1)));
 }
  #elif XSIMD_WITH_AVX2
-inline Wide Widen (const Float& x) noexcept
+inline Doubles ToDouble (const Float& x) noexcept
 {
     const __m256 v = x;
     return { Double (_mm256_cvtps_pd (_mm256_castps256_ps128 (v))), Double (_mm256_cvtps_pd (_mm256_extractf128_ps (v, 1))) };
 }
 
-inline Float Narrow (const Wide& x) noexcept
+inline Float ToFloat (const Doubles& x) noexcept
 {
     return Float (_mm256_set_m128 (_mm256_cvtpd_ps (x.High), _mm256_cvtpd_ps (x.Low)));
 }
  #elif XSIMD_WITH_SSE2
-inline Wide Widen (const Float& x) noexcept
+inline Doubles ToDouble (const Float& x) noexcept
 {
     const __m128 v = x;
     return { Double (_mm_cvtps_pd (v)), Double (_mm_cvtps_pd (_mm_movehl_ps (v, v))) };
 }
 
-inline Float Narrow (const Wide& x) noexcept
+inline Float ToFloat (const Doubles& x) noexcept
 {
     return Float (_mm_movelh_ps (_mm_cvtpd_ps (x.Low), _mm_cvtpd_ps (x.High)));
 }
  #else
-inline Wide Widen (const Float& x) noexcept
+inline Doubles ToDouble (const Float& x) noexcept
 {
     const float32x4_t v = x;
     return { Double (vcvt_f64_f32 (vget_low_f32 (v))), Double (vcvt_high_f64_f32 (v)) };
 }
 
-inline Float Narrow (const Wide& x) noexcept
+inline Float ToFloat (const Doubles& x) noexcept
 {
     return Float (vcvt_high_f32_f64 (vcvt_f32_f64 (x.Low), x.High));
 }
  #endif
 
-// rows[i] lane l becomes rows[l] lane i: a square block of Width vectors turned over.
- #if XSIMD_WITH_AVX512F
-// (The AVX-512 build holds the waveforms only, which need no turning.)
- #elif XSIMD_WITH_AVX2
-inline void Transpose (Float* rows) noexcept
-{
-    __m256 t[8], u[8];
-
-    for (int i = 0; i < 8; i += 2)
-    {
-        t[i] = _mm256_unpacklo_ps (rows[i], rows[i + 1]);
-        t[i + 1] = _mm256_unpackhi_ps (rows[i], rows[i + 1]);
-    }
-
-    for (int i = 0; i < 8; i += 4)
-    {
-        u[i] = _mm256_shuffle_ps (t[i], t[i + 2], _MM_SHUFFLE (1, 0, 1, 0));
-        u[i + 1] = _mm256_shuffle_ps (t[i], t[i + 2], _MM_SHUFFLE (3, 2, 3, 2));
-        u[i + 2] = _mm256_shuffle_ps (t[i + 1], t[i + 3], _MM_SHUFFLE (1, 0, 1, 0));
-        u[i + 3] = _mm256_shuffle_ps (t[i + 1], t[i + 3], _MM_SHUFFLE (3, 2, 3, 2));
-    }
-
-    for (int i = 0; i < 4; ++i)
-    {
-        rows[i] = Float (_mm256_permute2f128_ps (u[i], u[i + 4], 0x20));
-        rows[i + 4] = Float (_mm256_permute2f128_ps (u[i], u[i + 4], 0x31));
-    }
-}
- #elif XSIMD_WITH_SSE2
-inline void Transpose (Float* rows) noexcept
-{
-    __m128 r0 = rows[0], r1 = rows[1], r2 = rows[2], r3 = rows[3];
-    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-    rows[0] = Float (r0);
-    rows[1] = Float (r1);
-    rows[2] = Float (r2);
-    rows[3] = Float (r3);
-}
- #else
-inline void Transpose (Float* rows) noexcept
-{
-    const float32x4x2_t a = vtrnq_f32 (rows[0], rows[1]), b = vtrnq_f32 (rows[2], rows[3]);
-    rows[0] = Float (vcombine_f32 (vget_low_f32 (a.val[0]), vget_low_f32 (b.val[0])));
-    rows[1] = Float (vcombine_f32 (vget_low_f32 (a.val[1]), vget_low_f32 (b.val[1])));
-    rows[2] = Float (vcombine_f32 (vget_high_f32 (a.val[0]), vget_high_f32 (b.val[0])));
-    rows[3] = Float (vcombine_f32 (vget_high_f32 (a.val[1]), vget_high_f32 (b.val[1])));
-}
- #endif
 #else
  #define GORLAN_SIMD_VECTORS 0
 using Float = float;
@@ -225,13 +183,13 @@ using Float = float;
 constexpr int Width = Lane<Float>::Width;
 
 template <typename F>
-using WideOf = typename Lane<F>::Wide;
+using DoubleOf = typename Lane<F>::Doubles;
 
 template <typename F>
 F Load (const float* source) noexcept { return Lane<F>::Load (source); }
 
 template <typename F>
-WideOf<F> LoadWide (const double* source) noexcept { return Lane<F>::LoadWide (source); }
+DoubleOf<F> LoadDoubles (const double* source) noexcept { return Lane<F>::LoadDoubles (source); }
 
 // The same operations for one value at a time.
 inline void Store (float* target, float v) noexcept     { *target = v; }
@@ -240,8 +198,20 @@ inline bool AllOf (bool condition) noexcept             { return condition; }
 inline bool NotAtMost (float a, float b) noexcept       { return ! (a <= b); }
 inline float Divide (float a, float b) noexcept         { return a / b; }
 inline double Divide (double a, double b) noexcept      { return a / b; }
-inline void Transpose (float*) noexcept                 {}
-inline float Truncate (float x) noexcept                { return (float) (int) x; }
+
+// The lanes' Truncate for one value, by the same conversion.
+inline float Truncate (float x) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    return (float) _mm_cvtt_ss2si (_mm_set_ss (x));
+#elif defined(__aarch64__) || defined(_M_ARM64)
+    return (float) vcvts_s32_f32 (x);
+#else
+    if (! (x == x))
+        return 0.0f;
+    return x >= 2147483648.0f ? 2147483647.0f : x < -2147483648.0f ? -2147483648.0f : (float) (int) x;
+#endif
+}
 
 inline float PowerOfTwo (float n) noexcept
 {
@@ -250,8 +220,8 @@ inline float PowerOfTwo (float n) noexcept
     std::memcpy (&value, &bits, sizeof (value));
     return value;
 }
-inline double Widen (float x) noexcept                  { return (double) x; }
-inline float Narrow (double x) noexcept                 { return (float) x; }
+inline double ToDouble (float x) noexcept                  { return (double) x; }
+inline float ToFloat (double x) noexcept                 { return (float) x; }
 
 // Two doubles to consecutive places, with one store where the build has vectors.
 inline void StorePair (double* target, double first, double second) noexcept

@@ -26,10 +26,10 @@ constexpr double RoundingShift = 6755399441055744.0;
 template <typename F>
 F ReduceInDouble (F x) noexcept
 {
-    using W = WideOf<F>;
-    const W v = Widen (x);
-    const W k = (v * W (InverseTwoPi) + W (RoundingShift)) - W (RoundingShift);
-    return Narrow ((v - k * W (TwoPiHigh)) - k * W (TwoPiLow));
+    using D = DoubleOf<F>;
+    const D v = ToDouble (x);
+    const D k = (v * D (InverseTwoPi) + D (RoundingShift)) - D (RoundingShift);
+    return ToFloat ((v - k * D (TwoPiHigh)) - k * D (TwoPiLow));
 }
 
 // The same in single precision for |x| below SmallArgument, where k < 2^12: 2π in three parts,

@@ -103,21 +103,20 @@ TEST (CutoffLaw, CoefficientsAreWithinAFewUlpOfTheExactOnes)
 // a NaN level: the filter coefficients as CutoffTermsOf gives them, and the latest cutoff.
 TEST (CutoffLanes, TermsAreTheScalarLawsAsTheCutoffMoves)
 {
-    constexpr int Voices = gorlan::VoicesPerRow;
-    gorlan::CutoffVoice voices[Voices];
-    for (int v = 0; v < Voices; ++v)
+    gorlan::CutoffVoice voices[gorlan::VoicesPerRow];
+    for (int v = 0; v < gorlan::VoicesPerRow; ++v)
         voices[v] = { 0.1f * (float) v, 0.9f - 0.2f * (float) v, v == 3 ? 500.0f : 180000.0f, 0.5f + (float) v,
                       384000.0 };
 
     gorlan::CutoffLanes lanes[gorlan::VoiceLanes::Vectors];
     for (int j = 0; j < gorlan::VoiceLanes::Vectors; ++j)
-        lanes[j].Load (voices, Voices, j);
+        lanes[j].Load (voices, gorlan::VoicesPerRow, j);
 
     int wrong = 0;
     for (int k = 0; k < 20000; ++k)
     {
-        float level[Voices];
-        for (int v = 0; v < Voices; ++v)
+        float level[gorlan::VoicesPerRow];
+        for (int v = 0; v < gorlan::VoicesPerRow; ++v)
         {
             const float sweep = (float) k / 20000.0f;
             level[v] = k > 15000 ? ((k + v) % 2 == 0 ? 0.3f : 0.3f * 0.999f) : sweep * (float) (v % 3);

@@ -303,41 +303,43 @@ TEST_P (VoicesTogether, MoveAndSoundExactlyAsAlone)
     ExpectSameSound (expected, actual);
 }
 
-#if GORLAN_AVX2_LANES
 RenderFunction RowsWith (decltype (&gorlan::baseline::RenderRows) rows, gorlan::WaveformFunction waveforms)
 {
     return [rows, waveforms] (const gorlan::VoiceKernel::Settings* settings, gorlan::VoiceKernel::State* states,
                               int count, float* out, int n) { rows (settings, states, count, out, n, waveforms); };
 }
-#endif
 
-// The AVX2 build of the lanes, eight voices to a vector, against the baseline build's four; and
-// the AVX-512 build of the waveforms, sixteen samples to a vector.
-TEST_P (VoicesTogether, MoveAndSoundInWideLanesExactlyAsInBaselineLanes)
+// A wider build's voices against the baseline build's, where the processor runs it.
+void ExpectSameAsBaseline (int count, gorlan::InstructionSet set, RenderFunction wide)
 {
-#if GORLAN_AVX2_LANES
-    if (! gorlan::VoiceKernel::HasWideLanes())
-        GTEST_SKIP() << "this processor has no AVX2";
+    if (gorlan::WidestInstructionSet() < set)
+        GTEST_SKIP() << "this processor does not run the build";
 
-    std::vector<std::pair<const char*, RenderFunction>> builds {
-        { "AVX2", RowsWith (gorlan::avx2::RenderRows, gorlan::avx2::EvaluateWaveforms) }
-    };
- #if GORLAN_AVX512_WAVEFORMS
-    if (__builtin_cpu_supports ("avx512f"))
-        builds.emplace_back ("AVX-512 waveforms", RowsWith (gorlan::avx2::RenderRows, gorlan::avx512::EvaluateWaveforms));
- #endif
+    auto baseline = VoicesTogether::MakeVoices (count), voices = VoicesTogether::MakeVoices (count);
+    const auto expected = RenderStretches (baseline, RowsWith (gorlan::baseline::RenderRows, gorlan::baseline::WaveformRun));
+    const auto actual = RenderStretches (voices, wide);
+    ExpectSameVoices (baseline, voices);
+    ExpectSameSound (expected, actual);
+}
 
-    for (const auto& [name, render] : builds)
-    {
-        SCOPED_TRACE (name);
-        auto baseline = MakeVoices (GetParam()), wide = MakeVoices (GetParam());
-        const auto expected = RenderStretches (baseline, RowsWith (gorlan::baseline::RenderRows, gorlan::baseline::EvaluateWaveforms));
-        const auto actual = RenderStretches (wide, render);
-        ExpectSameVoices (baseline, wide);
-        ExpectSameSound (expected, actual);
-    }
+// The AVX2 build of the lanes, eight voices to a vector, against the baseline build's four.
+TEST_P (VoicesTogether, MoveAndSoundInAvx2LanesExactlyAsInBaselineLanes)
+{
+#if GORLAN_AVX2_BUILD
+    ExpectSameAsBaseline (GetParam(), gorlan::InstructionSet::Avx2, RowsWith (gorlan::avx2::RenderRows, gorlan::avx2::WaveformRun));
 #else
-    GTEST_SKIP() << "built without AVX2 lanes";
+    GTEST_SKIP() << "built without AVX2";
+#endif
+}
+
+// The AVX-512 build of the waveforms, sixteen samples to a vector.
+TEST_P (VoicesTogether, MoveAndSoundWithAvx512WaveformsExactlyAsInBaselineLanes)
+{
+#if GORLAN_AVX512_BUILD
+    ExpectSameAsBaseline (GetParam(), gorlan::InstructionSet::Avx512,
+                          RowsWith (gorlan::avx2::RenderRows, gorlan::avx512::WaveformRun));
+#else
+    GTEST_SKIP() << "built without AVX-512";
 #endif
 }
 

@@ -8,7 +8,7 @@ namespace
 constexpr float TwoPiSingle = 6.2831855f;
 constexpr double TwoPiAsSingle = 6.2831854820251465;
 
-float SawOne (float p, float b) noexcept
+float Saw1 (float p, float b) noexcept
 {
     if (b > 1.0f)
     {
@@ -22,7 +22,7 @@ float SawOne (float p, float b) noexcept
     return 2.0f * (ramp - std::floor (ramp)) - 1.0f;
 }
 
-float SawTwo (float p, float d, float e) noexcept
+float Saw2 (float p, float d, float e) noexcept
 {
     const float twoE = 2.0f * e;
     const float boost = 1.0f + 3.0f * (twoE * twoE) * (twoE * twoE);
@@ -34,7 +34,7 @@ float Square (float p, float d) noexcept
     return p < d ? d - 1.0f : d;
 }
 
-float Triangle (float p, float d) noexcept
+float Tri (float p, float d) noexcept
 {
     const float rise = 3.0f * p;
     const float t = rise <= 3.0f * d ? rise : 6.0f * d - rise;
@@ -62,10 +62,10 @@ float PlainWaveform (int waveform, double phase, float d, float b) noexcept
 
     switch (waveform)
     {
-        case 0:  return SawOne (p, b);
-        case 1:  return SawTwo (p, d, e);
+        case 0:  return Saw1 (p, b);
+        case 1:  return Saw2 (p, d, e);
         case 2:  return Square (p, d);
-        case 3:  return Triangle (p, d);
+        case 3:  return Tri (p, d);
         case 4:  return SelfModulatedSine (phase, std::sin (static_cast<float> (phase)), e);
         case 5:  return SelfModulatedSine (phase, std::cos (static_cast<float> (2.0 * phase)), e);
         default: return RoundedSquare (phase);

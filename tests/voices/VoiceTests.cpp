@@ -575,7 +575,9 @@ class VoiceWaveform : public testing::TestWithParam<WaveCase> {};
 TEST_P (VoiceWaveform, LawGivesItsValueAtCharacteristicPoints)
 {
     const auto c = GetParam();
-    const float value = juce::SineWaveVoice::EvaluateWaveform (c.Waveform, c.Cycles * 2.0 * Pi, c.D, c.B);
+    double phase = c.Cycles * 2.0 * Pi;
+    float d = c.D, b = c.B, value = 0;
+    gorlan::VoiceKernel::EvaluateWaveform (c.Waveform, &phase, &d, &b, &value, 1);
     EXPECT_NEAR (value, c.Expected, 2e-5) << c.Name;
 }
 
