@@ -1,5 +1,6 @@
 #include "PreparedRender.h"
 
+#include "AutomationFile.h"
 #include "DescriptorOutput.h"
 #include "OutputFiles.h"
 #include "RenderError.h"
@@ -38,6 +39,9 @@ std::vector<NamedFile> NamedInputs (const RenderOptions& options)
     if (options.StateFile != juce::File())
         inputs.push_back ({ "the --state input", options.StateFile });
 
+    if (options.AutomationFile != juce::File())
+        inputs.push_back ({ "the --automation input", options.AutomationFile });
+
     return inputs;
 }
 
@@ -65,6 +69,12 @@ RenderJob JobFor (const RenderOptions& options, const std::vector<AutomationLane
 
     if (automation != nullptr)
         job.Automation = *automation;
+
+    if (options.AutomationFile != juce::File())
+    {
+        job.Automation = ReadAutomationFile (options.AutomationFile);
+        job.AutomationSource = options.AutomationFile.getFileName();
+    }
 
     job.Seed = options.Seed;
     job.MaxTailSeconds = options.MaxTailSeconds;

@@ -25,7 +25,7 @@ juce::File FileFromArgument (const juce::String& path)
 // Standard input and output are "-" only where the option says so; elsewhere "./-" names a file.
 juce::File NamedFile (const juce::String& option, const juce::String& path)
 {
-    const bool read = option == "--state" || option == "--plugin";
+    const bool read = option == "--state" || option == "--plugin" || option == "--automation";
 
     if (path == "-")
         throw RenderError (option + " takes a " + (option == "--plugin" ? "bundle" : "file") + ", not standard "
@@ -111,7 +111,7 @@ bool TakesValue (const juce::String& option)
 {
     static const juce::StringArray Valued { "-o", "--output", "--png", "--plugin", "--rate", "--block",
                                             "--bits", "--set", "--state", "--save-state", "--max-tail",
-                                            "--write-demo-midi", "--seed" };
+                                            "--write-demo-midi", "--seed", "--automation" };
     return Valued.contains (option);
 }
 
@@ -121,6 +121,7 @@ void ApplyOption (RenderOptions& options, const juce::String& option, const juce
     else if (option == "--png")                      options.PngFile = NamedFile (option, value);
     else if (option == "--plugin")                   options.PluginBundle = NamedFile (option, value);
     else if (option == "--state")                    options.StateFile = NamedFile (option, value);
+    else if (option == "--automation")               options.AutomationFile = NamedFile (option, value);
     else if (option == "--save-state")               options.SaveStateFile = NamedFile (option, value);
     else if (option == "--write-demo-midi")          SetDemoMidiOutput (options, value);
     else if (option == "--set")                      options.Assignments.push_back (Assignment (value));
@@ -229,6 +230,11 @@ juce::String UsageText (const juce::StringArray& identifiers)
            "      --state FILE        load a saved state (a state blob or a \"settings\" XML document\n"
            "                          holding each parameter as a number from 0 to 1)\n"
            "      --save-state FILE   write the plug-in's state after rendering\n"
+           "      --automation FILE   move parameters over time, from a JSON file: per identifier a list\n"
+           "                          of [seconds, value] points, linear between them, or\n"
+           "                          {\"interpolation\": \"step\", \"points\": [...]}; a value is a host\n"
+           "                          value or a text, as --set takes it:\n"
+           "                          {\"cutoff\": [[0, 0.1], [2, \"2 kHz\"]]}\n"
            "      --rate HZ           sample rate (default 48000)\n"
            "      --block N           block size in samples (default 512)\n"
            "      --bits 16|24|32     WAV sample format; 32 is floating point (default 32)\n"

@@ -24,6 +24,7 @@ struct RenderOptions
     juce::File PngFile;         // none: no picture
     juce::File PluginBundle;
     juce::File StateFile;       // none: the plug-in's defaults
+    juce::File AutomationFile;  // none: the parameters stay where they are set
     juce::File SaveStateFile;   // none: state not saved
     juce::File DemoMidiFile;    // set: write the demo phrase there and stop
     bool DemoMidiToStandardOutput = false; // --write-demo-midi -
