@@ -8,6 +8,7 @@
 #include "ParameterSettings.h"
 #include "PathBytes.h"
 #include "HostedPlugin.h"
+#include "PluginHostThread.h"
 #include "PluginState.h"
 #include "PreparedRender.h"
 #include "ProgressBar.h"
@@ -77,33 +78,16 @@ int Render (const RenderOptions& options)
     return 0;
 }
 
-// Read before the plug-in is loaded, so that an unreadable state costs nothing.
-std::optional<juce::MemoryBlock> LoadState (const RenderOptions& options)
-{
-    if (options.StateFile == juce::File())
-        return std::nullopt;
-
-    return ReadStateFile (options.StateFile);
-}
-
-void Configure (HostedPlugin& plugin, const std::optional<juce::MemoryBlock>& state, const RenderOptions& options)
-{
-    if (state.has_value())
-    {
-        CheckStateValues (plugin, *state, options.StateFile);
-        ApplyState (plugin, *state);
-    }
-
-    ApplyAssignments (plugin, options.Assignments);
-}
-
 int ListParameters (const RenderOptions& options)
 {
-    const auto state = LoadState (options);
+    RenderJob job;
+    job.Settings = options.Assignments;
+    job.StateFile = options.StateFile;
+    const auto state = LoadState (job);
     HostedPlugin plugin (options.PluginBundle, options.SampleRate, options.BlockSize);
-    Configure (plugin, state, options);
+    Configure (plugin, state, job);
     PlaySilentBlock (plugin.Processor(), { options.SampleRate, options.BlockSize, options.MaxTailSeconds, {} });
-    std::cout << DescribeParameters (plugin.Processor(), CaptureState (plugin));
+    std::cout << PluginHostThread::Result ([&] { return DescribeParameters (plugin.Processor(), CaptureState (plugin)); });
     return 0;
 }
 
@@ -113,7 +97,7 @@ juce::StringArray IdentifiersIfLoads (const RenderOptions& options)
     try
     {
         HostedPlugin plugin (options.PluginBundle, options.SampleRate, options.BlockSize);
-        return ParameterIdentifiers (plugin);
+        return PluginHostThread::Result ([&] { return ParameterIdentifiers (plugin); });
     }
     catch (const RenderError&)
     {
