@@ -1,3 +1,4 @@
+#include "BatchRender.h"
 #include "DemoPhrase.h"
 #include "DescriptorOutput.h"
 #include "InterruptCleanup.h"
@@ -91,6 +92,36 @@ int ListParameters (const RenderOptions& options)
     return 0;
 }
 
+// The arguments every job of a batch starts from: all but --batch and --jobs.
+juce::StringArray BatchOptions (const juce::StringArray& arguments)
+{
+    juce::StringArray options;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (argument == "--")
+            break;
+
+        if (argument == "--batch" || argument == "--jobs")
+            ++i;
+        else if (! argument.startsWith ("--batch=") && ! argument.startsWith ("--jobs="))
+            options.add (argument);
+    }
+
+    return options;
+}
+
+int RunBatch (const RenderOptions& options, const juce::StringArray& arguments)
+{
+    if (options.MidiFile != juce::File() || options.MidiFromStandardInput)
+        throw RenderError ("--batch takes each job's MIDI file from its line (\"midi\"), not from the command line");
+
+    const auto workers = options.Workers > 0 ? options.Workers : juce::jmin (MostWorkers, juce::SystemStats::getNumCpus());
+    return RenderBatch (options.BatchFile, BatchOptions (arguments), workers) > 0 ? 1 : 0;
+}
+
 // The help names the parameters as the plug-in does; a plug-in that does not load leaves that to --list.
 juce::StringArray IdentifiersIfLoads (const RenderOptions& options)
 {
@@ -126,6 +157,9 @@ int Run (const juce::StringArray& arguments)
 
     if (options.ListParameters)
         return ListParameters (options);
+
+    if (options.BatchFile != juce::File())
+        return RunBatch (options, arguments);
 
     return Render (options);
 }
