@@ -7,7 +7,7 @@ namespace gorlan::render
 {
 namespace
 {
-const juce::StringArray FileKeys { "output", "png", "state", "save-state" };
+const juce::StringArray FileKeys { "png", "state", "save-state" };
 const juce::StringArray NumberKeys { "seed", "rate", "bits", "block", "max-tail" };
 
 juce::String KnownKeys()
@@ -27,10 +27,18 @@ juce::String ScalarText (const juce::String& key, const juce::var& value)
     throw RenderError ("\"" + key + "\" expects a number or a text, got " + juce::JSON::toString (value, true));
 }
 
+juce::String InFolder (const juce::File& folder, const juce::String& name)
+{
+    return name.startsWithChar ('/') ? name : folder.getFullPathName().trimCharactersAtEnd ("/") + "/" + name;
+}
+
 juce::String FileName (const juce::String& key, const juce::var& value)
 {
     if (! value.isString())
         throw RenderError ("\"" + key + "\" expects a file name, got " + juce::JSON::toString (value, true));
+
+    if (value.toString().isEmpty())
+        throw RenderError ("\"" + key + "\" needs a file name" + (key == "midi" ? ", or \"demo\"" : ""));
 
     if (value.toString() == "-")
         throw RenderError ("\"" + key + "\": a batch job has no standard " + (key == "output" ? "output" : "input")
@@ -59,18 +67,10 @@ void AddFlag (juce::StringArray& arguments, const juce::String& key, const juce:
         arguments.add ("--" + key);
 }
 
-juce::String MidiInput (const juce::var& value)
-{
-    const auto name = FileName ("midi", value);
-
-    if (name.isEmpty())
-        throw RenderError ("\"midi\" needs a file name, or \"demo\"");
-
-    return name;
-}
 } // namespace
 
-BatchJob BatchJob::Parse (const juce::String& text, int line, const juce::StringArray& batchOptions)
+BatchJob BatchJob::Parse (const juce::String& text, int line, const juce::StringArray& batchOptions,
+                          const juce::File& batchFolder)
 {
     juce::var document;
 
@@ -87,19 +87,21 @@ BatchJob BatchJob::Parse (const juce::String& text, int line, const juce::String
     BatchJob job;
     job.Line = line;
     juce::StringArray arguments (batchOptions);
-    juce::String midi;
+    juce::String midi, output;
 
     for (const auto& property : object->getProperties())
     {
         const auto key = property.name.toString();
         const auto& value = property.value;
 
-        if (key == "midi")                  midi = MidiInput (value);
+        if (key == "midi")                  midi = FileName (key, value);
+        else if (key == "output")           output = FileName (key, value);
         else if (key == "set")              AddSettings (arguments, value);
         else if (key == "allow-silence")    AddFlag (arguments, key, value);
-        else if (FileKeys.contains (key))   arguments.add ("--" + key + "=" + FileName (key, value));
+        else if (FileKeys.contains (key))   arguments.add ("--" + key + "=" + InFolder (batchFolder, FileName (key, value)));
         else if (NumberKeys.contains (key)) arguments.add ("--" + key + "=" + ScalarText (key, value));
-        else if (key == "automation" && value.isString()) arguments.add ("--automation=" + FileName (key, value));
+        else if (key == "automation" && value.isString())
+            arguments.add ("--automation=" + InFolder (batchFolder, FileName (key, value)));
         else if (key == "automation")
         {
             job.InlineAutomation = ParseAutomation (value, "automation");
@@ -109,8 +111,15 @@ BatchJob BatchJob::Parse (const juce::String& text, int line, const juce::String
             throw RenderError ("unknown key \"" + key + "\" (the keys are: " + KnownKeys() + ")");
     }
 
-    if (midi.isNotEmpty() && midi != "demo")
-        arguments.addArray ({ "--", midi });
+    const bool demo = midi.isEmpty() || midi == "demo";
+
+    if (output.isEmpty())
+        output = demo ? juce::String ("demo.wav") : DefaultWavName (midi.fromLastOccurrenceOf ("/", false, false));
+
+    arguments.add ("--output=" + InFolder (batchFolder, output));
+
+    if (! demo)
+        arguments.addArray ({ "--", InFolder (batchFolder, midi) });
 
     job.Options = ParseArguments (arguments);
     return job;

@@ -10,8 +10,9 @@ namespace gorlan::render
 //    "automation": "sweep.json" or {...}, "state": "s.xml", "save-state": "t.xml",
 //    "seed": 7 or "random", "rate": 44100, "bits": 24, "block": 256, "max-tail": 5,
 //    "allow-silence": true}
-// "midi" is a MIDI file or "demo" (also when it is left out). The batch's own options come first,
-// so a job's keys override them.
+// "midi" is a MIDI file or "demo" (also when it is left out). Relative file names are taken from
+// the batch file's folder; "output" defaults to the MIDI file's name with .wav there ("demo.wav"
+// for the demo). The batch's own options come first, so a job's keys override them.
 struct BatchJob
 {
     int Line = 0;
@@ -20,6 +21,7 @@ struct BatchJob
     bool HasInlineAutomation = false;
 
     // Throws RenderError with the reason (without the line).
-    static BatchJob Parse (const juce::String& text, int line, const juce::StringArray& batchOptions);
+    static BatchJob Parse (const juce::String& text, int line, const juce::StringArray& batchOptions,
+                           const juce::File& batchFolder);
 };
 } // namespace gorlan::render

@@ -149,7 +149,7 @@ bool IsJobLine (const juce::String& line)
 
 // The jobs that can be rendered; the lines that cannot are reported.
 std::vector<BatchJob> ReadJobs (const juce::StringArray& lines, const juce::StringArray& batchOptions,
-                                BatchReport& report)
+                                const juce::File& batchFolder, BatchReport& report)
 {
     std::vector<BatchJob> jobs;
     std::map<juce::String, int> claimed;
@@ -161,7 +161,7 @@ std::vector<BatchJob> ReadJobs (const juce::StringArray& lines, const juce::Stri
 
         try
         {
-            auto job = BatchJob::Parse (lines[i], i + 1, batchOptions);
+            auto job = BatchJob::Parse (lines[i], i + 1, batchOptions, batchFolder);
             ClaimOutputs (job, claimed);
             jobs.push_back (std::move (job));
         }
@@ -205,7 +205,7 @@ int RenderBatch (const juce::File& batchFile, const juce::StringArray& batchOpti
         jobCount += IsJobLine (line) ? 1 : 0;
 
     BatchReport report (batchFile.getFileName(), jobCount);
-    const auto jobs = ReadJobs (lines, batchOptions, report);
+    const auto jobs = ReadJobs (lines, batchOptions, batchFile.getParentDirectory(), report);
     const auto used = juce::jlimit (1, juce::jmax (1, (int) jobs.size()), workers);
     RunWorkers (jobs, used, report);
     report.Summary ((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0, used);
