@@ -9,6 +9,7 @@
 #include "ProgressBar.h"
 #include "RenderError.h"
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <map>
@@ -48,13 +49,19 @@ public:
         Advance();
     }
 
+    void Loaded (double seconds)
+    {
+        const std::lock_guard<std::mutex> lock (Guard);
+        LoadSeconds.push_back (seconds);
+    }
+
     void Summary (double wallSeconds, int workers)
     {
         Bar.Clear();
         std::cout << PathBytes::Printable (Name) << ": " << Jobs << (Jobs == 1 ? " job: " : " jobs: ") << Rendered
                   << " done, " << Failures << " failed; " << juce::String (AudioSeconds, 2) << " s of audio in "
                   << juce::String (wallSeconds, 2) << " s with " << workers << (workers == 1 ? " worker" : " workers")
-                  << std::endl;
+                  << LoadTimes() << std::endl;
     }
 
     int FailureCount() const { return Failures; }
@@ -75,29 +82,46 @@ private:
 
     void Advance() { Bar.Update ((double) (Rendered + Failures)); }
 
+    juce::String LoadTimes() const
+    {
+        if (LoadSeconds.empty())
+            return {};
+
+        const auto slowest = *std::max_element (LoadSeconds.begin(), LoadSeconds.end());
+        return " (the plug-in loaded in " + juce::String (slowest * 1000.0, 1) + " ms"
+               + (LoadSeconds.size() > 1 ? " at most, " + juce::String ((int) LoadSeconds.size()) + " times)" : ")");
+    }
+
     const juce::String Name;
     const int Jobs;
     std::mutex Guard;
     ProgressBar Bar;
     int Rendered = 0, Failures = 0;
     double AudioSeconds = 0.0;
+    std::vector<double> LoadSeconds;
 };
 
 // A worker's renderers: one for each plug-in, rate and block size its jobs ask for, each loaded once.
 class BatchWorker
 {
 public:
+    explicit BatchWorker (BatchReport& reportToUse) : Report (reportToUse) {}
+
     JobRenderer& RendererFor (const RenderOptions& options)
     {
         auto& renderer = Renderers[{ options.PluginBundle.getFullPathName(), options.SampleRate, options.BlockSize }];
 
         if (renderer == nullptr)
+        {
             renderer = std::make_unique<JobRenderer> (options.PluginBundle, options.SampleRate, options.BlockSize);
+            Report.Loaded (renderer->LoadSeconds());
+        }
 
         return *renderer;
     }
 
 private:
+    BatchReport& Report;
     std::map<std::tuple<juce::String, double, int>, std::unique_ptr<JobRenderer>> Renderers;
 };
 
@@ -182,7 +206,7 @@ void RunWorkers (const std::vector<BatchJob>& jobs, int workers, BatchReport& re
     for (int w = 0; w < workers; ++w)
         threads.emplace_back ([&]
         {
-            BatchWorker worker;
+            BatchWorker worker (report);
 
             for (size_t i = next++; i < jobs.size(); i = next++)
                 RunJob (jobs[i], worker, report);
