@@ -161,6 +161,9 @@ int Run (const juce::StringArray& arguments)
     if (options.BatchFile != juce::File())
         return RunBatch (options, arguments);
 
+    if (options.Workers > 0)
+        throw RenderError ("--jobs sets the workers of a --batch");
+
     return Render (options);
 }
 } // namespace
