@@ -1453,21 +1453,6 @@ juce::MemoryBlock FileBytes (const juce::File& file)
     return data;
 }
 
-// Whether any shared library in the bundle holds the text (an environment variable it reads).
-bool BundleMentions (const juce::File& bundle, const std::string& text)
-{
-    for (const auto& library : bundle.findChildFiles (juce::File::findFiles, true, "*.so"))
-    {
-        const auto data = FileBytes (library);
-        const auto* begin = static_cast<const char*> (data.getData());
-
-        if (std::search (begin, begin + data.getSize(), text.begin(), text.end()) != begin + data.getSize())
-            return true;
-    }
-
-    return false;
-}
-
 // The amplitude-weighted mean frequency of the mono mix over 4096 samples from a time, Hann-windowed.
 double SpectralCentroid (const WavFile& wav, double fromSeconds)
 {
@@ -1534,9 +1519,6 @@ TEST_F (RendererTest, InstructionSetsGiveTheSameBytes)
 {
     if (! PluginsBuilt())
         GTEST_SKIP() << "the plug-in bundles are not built";
-
-    if (! BundleMentions (juce::File (GORLAN_VST3_BUNDLE), "GORLAN_INSTRUCTION_SET"))
-        GTEST_SKIP() << "the engine cannot be held to an instruction set (it reads no GORLAN_INSTRUCTION_SET)";
 
 #if defined(__x86_64__)
     WriteSingleNote (File ("sets.mid"), 45, 2.0);
