@@ -29,6 +29,8 @@ set(GORLAN_JUCE_DEFINITIONS
 # whose sources compile into whoever links them, so they are linked privately here
 # and their include paths and definitions are passed on by hand.
 add_library(gorlan_juce STATIC)
+# Position-independent, as the renderer's library is: the Python module links both.
+set_target_properties(gorlan_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(gorlan_juce
     PRIVATE
         juce::juce_audio_utils

@@ -69,3 +69,21 @@ void DescriptorOutput::Fail()
         Error = SystemReason (errno);
 }
 } // namespace gorlan::render
+
+namespace gorlan::render
+{
+void WriteWholeFile (const juce::MemoryBlock& data, DescriptorOutput& stream, const juce::String& target)
+{
+    if (stream.write (data.getData(), data.getSize()))
+        stream.flush();
+
+    if (stream.Failure().isNotEmpty())
+        throw RenderError (WithReason ("cannot write " + target, stream.Failure()));
+}
+
+void WriteWholeFile (const juce::MemoryBlock& data, const juce::File& file, const juce::File& target)
+{
+    DescriptorOutput stream (file);
+    WriteWholeFile (data, stream, "'" + target.getFullPathName() + "'");
+}
+} // namespace gorlan::render

@@ -41,3 +41,10 @@ private:
     juce::String Error;
 };
 } // namespace gorlan::render
+
+namespace gorlan::render
+{
+// Writes all of the data and flushes it. Throws RenderError naming the target and the system's reason.
+void WriteWholeFile (const juce::MemoryBlock& data, DescriptorOutput& stream, const juce::String& target);
+void WriteWholeFile (const juce::MemoryBlock& data, const juce::File& file, const juce::File& target);
+} // namespace gorlan::render

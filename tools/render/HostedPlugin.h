@@ -1,6 +1,9 @@
 #pragma once
 
+#include "PluginBinary.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <memory>
 
 namespace gorlan::render
 {
@@ -9,18 +12,24 @@ namespace gorlan::render
 class HostedPlugin
 {
 public:
-    // Throws RenderError when the bundle is missing, does not load or is no instrument.
+    // Loads the bundle for this instance alone. Throws RenderError when the bundle is missing,
+    // does not load or is no instrument.
     HostedPlugin (const juce::File& bundle, double sampleRate, int blockSize);
+
+    // A new instance of a bundle already loaded.
+    HostedPlugin (std::shared_ptr<PluginBinary> binary, double sampleRate, int blockSize);
+
     ~HostedPlugin();
 
     juce::AudioPluginInstance& Processor() noexcept { return *Instance; }
-    bool IsLv2() const noexcept { return Lv2; }
-    const juce::File& Bundle() const noexcept { return BundleFile; }
+    bool IsLv2() const noexcept { return Binary->IsLv2(); }
+    const juce::File& Bundle() const noexcept { return Binary->Bundle(); }
+
+    HostedPlugin (const HostedPlugin&) = delete;
+    HostedPlugin& operator= (const HostedPlugin&) = delete;
 
 private:
-    juce::AudioPluginFormatManager FormatManager;
+    std::shared_ptr<PluginBinary> Binary;
     std::unique_ptr<juce::AudioPluginInstance> Instance;
-    juce::File BundleFile;
-    bool Lv2 = false;
 };
 } // namespace gorlan::render

@@ -1,6 +1,8 @@
 #include "OfflineRender.h"
 
+#include "PluginHostLock.h"
 #include "RenderError.h"
+#include "SeedMessage.h"
 
 #include <array>
 #include <cstring>
@@ -19,7 +21,8 @@ constexpr double WarmUpSeconds = 0.1;
 class EventsOnSamples
 {
 public:
-    EventsOnSamples (const MidiTimeline& timeline, double rate) : Events (timeline.ReadEvents()), SampleRate (rate)
+    EventsOnSamples (const MidiTimeline& timeline, double rate, std::optional<std::int64_t> seed)
+        : Events (timeline.ReadEvents()), SampleRate (rate), Seed (seed)
     {
         Advance();
     }
@@ -29,6 +32,13 @@ public:
     juce::MidiBuffer InBlock (juce::int64 blockStart, int blockSize)
     {
         juce::MidiBuffer midi;
+
+        if (Seed.has_value())
+        {
+            const auto message = SeedMessage::Encode (*Seed);
+            midi.addEvent (message.data(), (int) message.size(), 0);
+            Seed.reset();
+        }
 
         for (; Pending && Sample < blockStart + blockSize; Advance())
             midi.addEvent (Current.Event.Bytes, Current.Event.Size, (int) juce::jmax ((juce::int64) 0, Sample - blockStart));
@@ -45,6 +55,7 @@ private:
 
     MidiTimeline::Events Events;
     const double SampleRate;
+    std::optional<std::int64_t> Seed; // until it is sent
     TimedMidiEvent Current;
     juce::int64 Sample = 0;
     bool Pending = false;
@@ -66,11 +77,14 @@ public:
     // The silent blocks afterwards let parameter changes settle before the first note.
     void Start()
     {
-        Plugin.setNonRealtime (true);
-        Plugin.prepareToPlay (Settings.SampleRate, Settings.BlockSize);
-        Process ({});
-        Plugin.releaseResources();
-        Plugin.prepareToPlay (Settings.SampleRate, Settings.BlockSize);
+        {
+            const PluginHostLock lock;
+            Plugin.setNonRealtime (true);
+            Plugin.prepareToPlay (Settings.SampleRate, Settings.BlockSize);
+            Process ({});
+            Plugin.releaseResources();
+            Plugin.prepareToPlay (Settings.SampleRate, Settings.BlockSize);
+        }
 
         const auto warmUpBlocks = (int) std::ceil (WarmUpSeconds * Settings.SampleRate / Settings.BlockSize);
 
@@ -78,7 +92,11 @@ public:
             Process ({});
     }
 
-    void Stop() { Plugin.releaseResources(); }
+    void Stop()
+    {
+        const PluginHostLock lock;
+        Plugin.releaseResources();
+    }
 
     const juce::AudioBuffer<float>& Process (const juce::MidiBuffer& events)
     {
@@ -88,10 +106,36 @@ public:
         return Buffer;
     }
 
+    // The block in stretches, each with the parameters where the automation has them at its start
+    // (hosts hand the plug-in parameter changes only between blocks).
+    const juce::AudioBuffer<float>& Process (const juce::MidiBuffer& events, juce::int64 blockStart,
+                                             ParameterAutomation& automation)
+    {
+        Buffer.clear();
+
+        for (int start = 0; start < Settings.BlockSize;)
+        {
+            automation.MoveTo (blockStart + start);
+            const auto end = (int) (automation.StretchEnd (blockStart + start, blockStart + Settings.BlockSize) - blockStart);
+            StretchEvents.clear();
+
+            for (const auto metadata : events)
+                if (metadata.samplePosition >= start && metadata.samplePosition < end)
+                    StretchEvents.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - start);
+
+            juce::AudioBuffer<float> stretch (Buffer.getArrayOfWritePointers(), Buffer.getNumChannels(), start, end - start);
+            Plugin.processBlock (stretch, StretchEvents);
+            start = end;
+        }
+
+        return Buffer;
+    }
+
 private:
     juce::AudioPluginInstance& Plugin;
     const RenderSettings& Settings;
     juce::AudioBuffer<float> Buffer;
+    juce::MidiBuffer StretchEvents;
 };
 
 // Hands every sample before the cut-off on to the sink and holds back the quiet run after
@@ -172,7 +216,12 @@ private:
 void PlaySilentBlock (juce::AudioPluginInstance& plugin, const RenderSettings& settings)
 {
     BlockRenderer renderer (plugin, settings);
-    plugin.prepareToPlay (settings.SampleRate, settings.BlockSize);
+
+    {
+        const PluginHostLock lock;
+        plugin.prepareToPlay (settings.SampleRate, settings.BlockSize);
+    }
+
     renderer.Process ({});
     renderer.Stop();
 }
@@ -183,22 +232,29 @@ juce::int64 LongestRender (const MidiTimeline& timeline, const RenderSettings& s
 }
 
 juce::int64 RenderTimeline (juce::AudioPluginInstance& plugin, const MidiTimeline& timeline,
-                            const RenderSettings& settings, const RenderProgress& progress, AudioSink& sink)
+                            const RenderSettings& settings, const RenderProgress& progress, AudioSink& sink,
+                            ParameterAutomation* automation)
 {
     const juce::ScopedNoDenormals noDenormals;
-    EventsOnSamples events (timeline, settings.SampleRate);
+    EventsOnSamples events (timeline, settings.SampleRate, settings.Seed);
     const auto endSample = (juce::int64) std::llround (timeline.EndSeconds() * settings.SampleRate);
     const auto lastAllowedSample = endSample + (juce::int64) std::llround (settings.MaxTailSeconds * settings.SampleRate);
     const auto quietToStop = (juce::int64) std::llround (QuietSecondsToStop * settings.SampleRate);
 
+    const bool moving = automation != nullptr && ! automation->IsEmpty();
     BlockRenderer renderer (plugin, settings);
+
+    if (moving)
+        automation->MoveTo (0);
+
     renderer.Start();
     TrimmedOutput output (sink, juce::jmax (0, plugin.getLatencySamples()), endSample, lastAllowedSample,
                           (int) quietToStop + 2 * settings.BlockSize);
 
     for (juce::int64 blockStart = 0;; blockStart += settings.BlockSize)
     {
-        output.Add (renderer.Process (events.InBlock (blockStart, settings.BlockSize)));
+        const auto midi = events.InBlock (blockStart, settings.BlockSize);
+        output.Add (moving ? renderer.Process (midi, blockStart, *automation) : renderer.Process (midi));
         progress ((double) output.Length() / settings.SampleRate);
 
         if (output.Length() >= endSample

@@ -13,46 +13,6 @@ namespace gorlan::render
 {
 namespace
 {
-bool IsDigit (char c) { return c >= '0' && c <= '9'; }
-
-// The length of a decimal number at the start of the text: an optional sign, digits with an
-// optional decimal point, an optional exponent. 0 when there is none.
-size_t NumberLength (const std::string& text)
-{
-    size_t i = 0, digits = 0;
-
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-
-    for (; i < text.size() && IsDigit (text[i]); ++i)
-        ++digits;
-
-    if (i < text.size() && text[i] == '.')
-        for (++i; i < text.size() && IsDigit (text[i]); ++i)
-            ++digits;
-
-    if (digits == 0)
-        return 0;
-
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
-    {
-        size_t j = i + 1;
-
-        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
-            ++j;
-
-        if (j < text.size() && IsDigit (text[j]))
-        {
-            while (j < text.size() && IsDigit (text[j]))
-                ++j;
-
-            i = j;
-        }
-    }
-
-    return i;
-}
-
 // What the limits keep memory under: measured at 39 MB for a render of any length, 63 MB for a
 // MIDI file made to hold the most notes at once the limits allow (README).
 constexpr int MostMegabytes = 100;
@@ -65,7 +25,7 @@ juce::File FileFromArgument (const juce::String& path)
 // Standard input and output are "-" only where the option says so; elsewhere "./-" names a file.
 juce::File NamedFile (const juce::String& option, const juce::String& path)
 {
-    const bool read = option == "--state" || option == "--plugin";
+    const bool read = option == "--state" || option == "--plugin" || option == "--automation";
 
     if (path == "-")
         throw RenderError (option + " takes a " + (option == "--plugin" ? "bundle" : "file") + ", not standard "
@@ -109,6 +69,22 @@ int BitDepth (const juce::String& text)
     return (int) *bits;
 }
 
+std::optional<std::int64_t> Seed (const juce::String& text)
+{
+    if (text.trim() == "random")
+        return std::nullopt;
+
+    const auto digits = text.trim().toStdString();
+    std::int64_t seed = -1;
+    const auto [end, error] = std::from_chars (digits.data(), digits.data() + digits.size(), seed);
+
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || seed < 0)
+        throw RenderError ("--seed expects a whole number from 0 to " + juce::String (INT64_MAX) + " or random, got '"
+                           + text + "'");
+
+    return seed;
+}
+
 ParameterAssignment Assignment (const juce::String& text)
 {
     const auto identifier = text.upToFirstOccurrenceOf ("=", false, false).trim();
@@ -135,7 +111,7 @@ bool TakesValue (const juce::String& option)
 {
     static const juce::StringArray Valued { "-o", "--output", "--png", "--plugin", "--rate", "--block",
                                             "--bits", "--set", "--state", "--save-state", "--max-tail",
-                                            "--write-demo-midi" };
+                                            "--write-demo-midi", "--seed", "--automation" };
     return Valued.contains (option);
 }
 
@@ -145,10 +121,12 @@ void ApplyOption (RenderOptions& options, const juce::String& option, const juce
     else if (option == "--png")                      options.PngFile = NamedFile (option, value);
     else if (option == "--plugin")                   options.PluginBundle = NamedFile (option, value);
     else if (option == "--state")                    options.StateFile = NamedFile (option, value);
+    else if (option == "--automation")               options.AutomationFile = NamedFile (option, value);
     else if (option == "--save-state")               options.SaveStateFile = NamedFile (option, value);
     else if (option == "--write-demo-midi")          SetDemoMidiOutput (options, value);
     else if (option == "--set")                      options.Assignments.push_back (Assignment (value));
     else if (option == "--bits")                     options.BitsPerSample = BitDepth (value);
+    else if (option == "--seed")                     options.Seed = Seed (value);
     else if (option == "--rate")                     options.SampleRate = WholeNumberInRange (option, value, 8000, 384000);
     else if (option == "--block")                    options.BlockSize = WholeNumberInRange (option, value, 1, 65536);
     else if (option == "--max-tail")                 options.MaxTailSeconds = NumberInRange (option, value, 0.0, 600.0, " s");
@@ -198,35 +176,6 @@ juce::String IdentifiersLine (const juce::StringArray& identifiers)
     return "Identifiers: " + identifiers.joinIntoString (", ") + ".\n";
 }
 } // namespace
-
-std::optional<NumberWithUnit> ParseLeadingNumber (const juce::String& text)
-{
-    const auto trimmed = text.trim().toStdString();
-    const auto length = NumberLength (trimmed);
-
-    if (length == 0)
-        return std::nullopt;
-
-    // from_chars reads the C locale's form whatever the user's locale, but takes no plus sign.
-    const size_t start = trimmed[0] == '+' ? 1 : 0;
-    double number = 0.0;
-    const auto [end, error] = std::from_chars (trimmed.data() + start, trimmed.data() + length, number);
-
-    if (error != std::errc() || end != trimmed.data() + length || ! std::isfinite (number))
-        return std::nullopt;
-
-    return NumberWithUnit { number, juce::String::fromUTF8 (trimmed.data() + length, (int) (trimmed.size() - length)).trim() };
-}
-
-std::optional<double> ParseNumber (const juce::String& text)
-{
-    const auto parsed = ParseLeadingNumber (text);
-
-    if (! parsed.has_value() || parsed->Unit.isNotEmpty())
-        return std::nullopt;
-
-    return parsed->Number;
-}
 
 RenderOptions ParseArguments (const juce::StringArray& arguments)
 {
@@ -281,10 +230,18 @@ juce::String UsageText (const juce::StringArray& identifiers)
            "      --state FILE        load a saved state (a state blob or a \"settings\" XML document\n"
            "                          holding each parameter as a number from 0 to 1)\n"
            "      --save-state FILE   write the plug-in's state after rendering\n"
+           "      --automation FILE   move parameters over time, from a JSON file: per identifier a list\n"
+           "                          of [seconds, value] points, linear between them, or\n"
+           "                          {\"interpolation\": \"step\", \"points\": [...]}; a value is a host\n"
+           "                          value or a text, as --set takes it:\n"
+           "                          {\"cutoff\": [[0, 0.1], [2, \"2 kHz\"]]}\n"
            "      --rate HZ           sample rate (default 48000)\n"
            "      --block N           block size in samples (default 512)\n"
            "      --bits 16|24|32     WAV sample format; 32 is floating point (default 32)\n"
            "      --max-tail SECONDS  longest release tail after the last event (default 30)\n"
+           "      --seed N|random     seed of the voices' start phases, 0 to 2^63-1: the same seed gives\n"
+           "                          the same bytes every time (default 0); random leaves the phases\n"
+           "                          random, as in a host\n"
            "      --allow-silence     write a silent render instead of failing (a file without notes,\n"
            "                          notes that all end where they start, the volume OFF, every\n"
            "                          sample below -120 dBFS)\n"

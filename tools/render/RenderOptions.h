@@ -1,26 +1,14 @@
 #pragma once
 
+#include "NumberText.h"
+
 #include <juce_core/juce_core.h>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace gorlan::render
 {
-// Numbers are written as in C: an optional sign, digits with an optional decimal point and an
-// optional exponent ("0.5", "-6", "+1.5e3"), whatever the user's locale; no hexadecimal, no "inf".
-
-// The whole text (spaces around it allowed) as a number, or nothing.
-std::optional<double> ParseNumber (const juce::String& text);
-
-struct NumberWithUnit
-{
-    double Number = 0.0;
-    juce::String Unit; // what follows the number, trimmed; may be empty
-};
-
-// A number at the start of the text and whatever follows it, or nothing.
-std::optional<NumberWithUnit> ParseLeadingNumber (const juce::String& text);
-
 struct ParameterAssignment
 {
     juce::String Identifier;
@@ -36,10 +24,12 @@ struct RenderOptions
     juce::File PngFile;         // none: no picture
     juce::File PluginBundle;
     juce::File StateFile;       // none: the plug-in's defaults
+    juce::File AutomationFile;  // none: the parameters stay where they are set
     juce::File SaveStateFile;   // none: state not saved
     juce::File DemoMidiFile;    // set: write the demo phrase there and stop
     bool DemoMidiToStandardOutput = false; // --write-demo-midi -
     std::vector<ParameterAssignment> Assignments;
+    std::optional<std::int64_t> Seed = 0; // the voices' start phases; none (--seed random): their own
     double SampleRate = 48000.0;
     int BlockSize = 512;
     int BitsPerSample = 32;
