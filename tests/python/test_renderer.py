@@ -1,4 +1,6 @@
 """gorlan.Renderer against gorlan-render: the same samples, the same refusals, threads at once."""
+import json
+import re
 import threading
 import time
 
@@ -45,6 +47,23 @@ def test_each_input_gives_the_command_line_samples(renderer, command_line, tmp_p
     np.testing.assert_array_equal(audio, expected)
 
 
+def test_seeds_and_automation_give_the_command_line_samples(renderer, command_line, tmp_path):
+    midi = write_midi(tmp_path / "notes.mid", SHORT_NOTES)
+    sweep = {"cutoff": [[0, 0.1], [0.5, "5 kHz"]], "chord": {"interpolation": "step", "points": [[0, "Poly"], [0.2, "Fat Moog"]]}}
+    (tmp_path / "sweep.json").write_text(json.dumps(sweep))
+    for seed in (0, 7):
+        expected = command_line(midi, "--seed", seed, "--automation", tmp_path / "sweep.json", "--max-tail", 1)
+        np.testing.assert_array_equal(renderer.render(midi, automation=sweep, seed=seed, max_tail=1), expected)
+        np.testing.assert_array_equal(renderer.render(midi, automation=tmp_path / "sweep.json", seed=seed, max_tail=1),
+                                      expected)
+    assert not np.array_equal(renderer.render(midi, seed=0, max_tail=1), renderer.render(midi, seed=7, max_tail=1))
+
+
+def test_without_a_seed_the_phases_are_random(renderer):
+    first, second = (renderer.render(notes=SHORT_NOTES, seed=None, max_tail=1) for _ in range(2))
+    assert first.shape[0] == second.shape[0] and not np.array_equal(first, second)
+
+
 def test_settings_do_not_carry_over_to_the_next_render(renderer):
     plain = renderer.render(notes=SHORT_NOTES, max_tail=1)
     renderer.render(notes=SHORT_NOTES, settings={"cutoff": 1.0, "chord": "Fat Moog"}, max_tail=1)
@@ -54,43 +73,78 @@ def test_settings_do_not_carry_over_to_the_next_render(renderer):
 @pytest.mark.skipif(LV2_BUNDLE is None, reason="no LV2 bundle named (GORLAN_LV2_BUNDLE)")
 def test_the_lv2_bundle_renders_as_on_the_command_line(command_line, tmp_path):
     midi = write_midi(tmp_path / "notes.mid", SHORT_NOTES)
-    audio = gorlan.Renderer(LV2_BUNDLE).render(midi, settings={"decay": "200 ms"}, max_tail=1)
-    np.testing.assert_array_equal(audio, command_line(midi, "--plugin", LV2_BUNDLE, "--set", "decay=200 ms",
+    # JUCE's LV2 hosting shows no value texts: host values only.
+    audio = gorlan.Renderer(LV2_BUNDLE).render(midi, settings={"decay": 0.2}, max_tail=1)
+    np.testing.assert_array_equal(audio, command_line(midi, "--plugin", LV2_BUNDLE, "--set", "decay=0.2",
                                                       "--max-tail", 1))
 
 
-# What gorlan-render refuses, given to the module and to the command line alike.
+# What gorlan-render refuses, given to the module and to the command line alike; an automation
+# document is written to a file for both.
 REFUSED = [
     ({"settings": {"brightness": 0.5}}, ["--set", "brightness=0.5"]),
     ({"settings": {"cutoff": 1.5}}, ["--set", "cutoff=1.5"]),
     ({"settings": {"chord": "Jazz"}}, ["--set", "chord=Jazz"]),
     ({"settings": {"volume": ""}}, ["--set", "volume="]),
+    ({"settings": {"volume": 0}}, ["--set", "volume=0"]),
     ({"midi": "missing.mid"}, ["missing.mid"]),
+    ({"state": "missing.state"}, ["--state", "missing.state"]),
+    ({"automation": {"brightness": [[0, 0.5]]}}, []),
+    ({"automation": {"cutoff": [[1, 0.5], [0.5, 0.2]]}}, []),
+    ({"automation": {"cutoff": [[0, 2]]}}, []),
+    ({"automation": {"chord": {"interpolation": "cubic", "points": [[0, 0]]}}}, []),
+    ({"automation": "{\"cutoff\": [[0, 0.5]"}, []),
 ]
 
 
 @pytest.mark.parametrize("arguments, command_line_arguments", REFUSED)
 def test_refusals_carry_the_command_line_message(renderer, tmp_path, monkeypatch, arguments, command_line_arguments):
     monkeypatch.chdir(tmp_path)
+    if "automation" in arguments:
+        document = arguments["automation"]
+        (tmp_path / "moves.json").write_text(document if isinstance(document, str) else json.dumps(document))
+        arguments, command_line_arguments = {"automation": "moves.json"}, ["--automation", "moves.json"]
+    # The module names its notes "notes", the command line the MIDI file they are written to.
+    midi = write_midi(tmp_path / "notes.mid", SHORT_NOTES)
+    notes = {} if "midi" in arguments else {"notes": SHORT_NOTES}
     with pytest.raises(gorlan.RenderError) as refusal:
-        renderer.render(**arguments, max_tail=1)
-    assert str(refusal.value) == command_line_error(*command_line_arguments, "-o", tmp_path / "x.wav")
+        renderer.render(**notes, **arguments, max_tail=1)
+    expected = command_line_error(*([midi] if notes else []), *command_line_arguments,
+                                  "--max-tail", 1, "-o", tmp_path / "x.wav")
+    assert str(refusal.value) == expected.replace(midi.name, "notes")
 
 
 @pytest.mark.parametrize("arguments, message", [
-    ({"notes": [(0.0, 128, 100, 0.5)]}, "note 0: the key 128"),
-    ({"notes": [(0.0, 60, 0, 0.5)]}, "note 0: the velocity 0"),
-    ({"notes": [(-1.0, 60, 100, 0.5)]}, "note 0: the time -1.0"),
-    ({"notes": [(0.0, 60, 100, 0.0)]}, "note 0: the length 0.0"),
+    ({"notes": [(0.0, 128, 100, 0.5)]}, "notes: note 1: the key must be from 0 to 127, got 128"),
+    ({"notes": [(0.0, 60, 0, 0.5)]}, "notes: note 1: the velocity"),
+    ({"notes": []}, "notes: the MIDI file has no notes"),
+    ({"automation": {"cutoff": "up"}}, "automation: \"cutoff\": expected a list"),
+])
+def test_what_only_the_module_takes_is_refused_in_the_same_words(renderer, arguments, message):
+    with pytest.raises(gorlan.RenderError, match=re.escape(message)):
+        renderer.render(**arguments)
+
+
+@pytest.mark.parametrize("arguments, message", [
     ({"notes": [(0.0, 60, 100)]}, "is not (time, key, velocity, length)"),
-    ({"notes": []}, "no notes to play"),
+    ({"notes": [(0.0, 60.5, 100, 1.0)]}, "is not (seconds, whole key, whole velocity, seconds)"),
     ({"notes": SHORT_NOTES, "midi": "x.mid"}, "give one of midi, midi_bytes and notes"),
     ({"settings": {"cutoff": True}}, "setting 'cutoff'"),
     ({"settings": ["cutoff"]}, "settings must map"),
+    ({"seed": -1}, "seed must be a whole number from 0"),
+    ({"seed": 1.5}, "seed must be a whole number from 0"),
+    ({"max_tail": -1}, "max_tail must be a number of seconds from 0 to 600"),
+    ({"midi": 42}, "midi must be a path"),
 ])
-def test_bad_arguments_raise_value_error(renderer, arguments, message):
-    with pytest.raises(ValueError, match=message.replace("(", r"\(").replace(")", r"\)")):
+def test_arguments_of_the_wrong_kind_raise_value_error(renderer, arguments, message):
+    with pytest.raises(ValueError, match=re.escape(message)):
         renderer.render(**arguments)
+
+
+@pytest.mark.parametrize("arguments", [{"sample_rate": 4000}, {"sample_rate": 44100.5}, {"block_size": 0}])
+def test_renderer_settings_out_of_range_raise_value_error(arguments):
+    with pytest.raises(ValueError, match="must be a whole number"):
+        gorlan.Renderer(**arguments)
 
 
 def test_a_missing_plugin_is_refused_as_on_the_command_line(tmp_path):

@@ -1,8 +1,10 @@
-// The compiled half of the Python package gorlan: the renderer and its errors. The package's
-// Python half checks and converts arguments and documents the API.
-#include "MessageThread.h"
+// The compiled half of the Python package gorlan: the renderer and its error. The package's
+// Python half checks and converts the arguments and documents the API.
+#include "JobArguments.h"
+#include "MessageLoop.h"
+#include "PathBytes.h"
 #include "RenderError.h"
-#include "Renderer.h"
+#include "SharedRenderer.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -16,14 +18,13 @@ namespace gorlan::python
 {
 namespace
 {
-std::unique_ptr<Renderer> LoadRenderer (const std::string& bundle, double sampleRate, int blockSize)
+std::unique_ptr<SharedRenderer> LoadRenderer (const std::string& bundle, double sampleRate, int blockSize)
 {
-    MessageThread::Start();
     const py::gil_scoped_release released;
-    return std::make_unique<Renderer> (bundle, sampleRate, blockSize);
+    return std::make_unique<SharedRenderer> (bundle, sampleRate, blockSize);
 }
 
-py::array_t<float> AsArray (const RenderedChannels& channels)
+py::array_t<float> AsArray (const std::array<std::vector<float>, 2>& channels)
 {
     const auto frames = static_cast<py::ssize_t> (channels.front().size());
     py::array_t<float> array ({ static_cast<py::ssize_t> (channels.size()), frames });
@@ -34,19 +35,67 @@ py::array_t<float> AsArray (const RenderedChannels& channels)
     return array;
 }
 
-py::array_t<float> Render (Renderer& renderer, const RenderRequest& request)
+py::array_t<float> Render (SharedRenderer& renderer, const JobArguments& arguments)
 {
-    RenderedChannels channels;
+    std::array<std::vector<float>, 2> channels;
     {
         const py::gil_scoped_release released;
-        channels = renderer.Render (request);
+        channels = renderer.Render (MakeJob (arguments));
     }
     return AsArray (channels);
 }
 
-py::tuple AsTuple (const ParameterDescription& parameter)
+py::list Parameters (SharedRenderer& renderer)
 {
-    return py::make_tuple (parameter.Identifier, parameter.Name, parameter.Default, parameter.Text);
+    std::vector<render::ParameterInfo> parameters;
+    {
+        const py::gil_scoped_release released;
+        parameters = renderer.Parameters();
+    }
+    py::list described;
+
+    for (const auto& parameter : parameters)
+        described.append (py::make_tuple (parameter.Identifier.toStdString(), parameter.Name.toStdString(),
+                                          parameter.Default, parameter.DefaultText.toStdString()));
+
+    return described;
+}
+
+// The message as the command line prints it after "gorlan-render: ".
+void TranslateRenderErrors (py::module_& module)
+{
+    static const py::exception<render::RenderError> renderError (module, "RenderError", PyExc_RuntimeError);
+    py::register_exception_translator ([] (std::exception_ptr thrown)
+    {
+        try
+        {
+            if (thrown)
+                std::rethrow_exception (thrown);
+        }
+        catch (const render::RenderError& error)
+        {
+            const auto message = render::PathBytes::Printable (juce::String::fromUTF8 (error.what()));
+            PyErr_SetString (renderError.ptr(), message.replaceCharacters ("\r\n", "  ").trim().toRawUTF8());
+        }
+    });
+}
+
+void BindJobArguments (py::module_& module)
+{
+    py::class_<JobArguments> (module, "JobArguments")
+        .def (py::init<>())
+        .def_readwrite ("midi_file", &JobArguments::MidiFile)
+        .def_property ("midi_bytes", [] (const JobArguments& arguments) { return arguments.MidiBytes; },
+                       [] (JobArguments& arguments, std::optional<py::bytes> bytes)
+                       { arguments.MidiBytes = bytes.has_value() ? std::optional<std::string> (*bytes) : std::nullopt; })
+        .def_readwrite ("notes", &JobArguments::Notes)
+        .def_readwrite ("settings", &JobArguments::Settings)
+        .def_readwrite ("automation_json", &JobArguments::AutomationJson)
+        .def_readwrite ("automation_file", &JobArguments::AutomationFile)
+        .def_readwrite ("state_file", &JobArguments::StateFile)
+        .def_readwrite ("seed", &JobArguments::Seed)
+        .def_readwrite ("max_tail", &JobArguments::MaxTailSeconds)
+        .def_readwrite ("allow_silence", &JobArguments::AllowSilence);
 }
 } // namespace
 } // namespace gorlan::python
@@ -54,30 +103,18 @@ py::tuple AsTuple (const ParameterDescription& parameter)
 PYBIND11_MODULE (_gorlan, module)
 {
     using namespace gorlan::python;
-    py::register_exception<gorlan::render::RenderError> (module, "RenderError", PyExc_RuntimeError);
+    // JUCE once for the process, never shut down: renderers may live until the interpreter exits.
+    juce::initialiseJuce_GUI();
+    MessageLoop::Start();
+    TranslateRenderErrors (module);
+    // pybind11 finds numpy's C API on first use, importing numpy, which lets go of the interpreter's
+    // lock; two threads returning their first renders at once would deadlock there. So now.
+    py::array_t<float> (0);
+    BindJobArguments (module);
 
-    py::class_<RenderRequest> (module, "RenderRequest")
-        .def (py::init<>())
-        .def_readwrite ("midi_file", &RenderRequest::MidiFile)
-        .def_property ("midi_bytes", [] (const RenderRequest& request) { return request.MidiBytes; },
-                       [] (RenderRequest& request, std::optional<py::bytes> bytes)
-                       { request.MidiBytes = bytes.has_value() ? std::optional<std::string> (*bytes) : std::nullopt; })
-        .def_readwrite ("settings", &RenderRequest::Settings)
-        .def_readwrite ("max_tail", &RenderRequest::MaxTailSeconds)
-        .def_readwrite ("allow_silence", &RenderRequest::AllowSilence);
-
-    py::class_<Renderer> (module, "Renderer")
+    py::class_<SharedRenderer> (module, "Renderer")
         .def (py::init (&LoadRenderer), py::arg ("bundle"), py::arg ("sample_rate"), py::arg ("block_size"))
-        .def ("parameters", [] (Renderer& renderer)
-        {
-            py::list parameters;
-
-            for (const auto& parameter : renderer.Parameters())
-                parameters.append (AsTuple (parameter));
-
-            return parameters;
-        })
-        .def ("render", &Render);
-
-    module.def ("hand_over_message_thread", &MessageThread::HandOverToCaller, py::call_guard<py::gil_scoped_release>());
+        .def ("parameters", &Parameters)
+        .def ("render", &Render)
+        .def_property_readonly ("load_seconds", &SharedRenderer::LoadSeconds);
 }
