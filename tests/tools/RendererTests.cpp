@@ -1443,3 +1443,274 @@ TEST_F (RendererTest, StandardStreamsOnlyWhereAsked)
     EXPECT_EQ (unnamed.exitCode, 1);
     EXPECT_NE (unnamed.standardError.find ("has no name to give the WAV: name it with -o"), std::string::npos) << unnamed.standardError;
 }
+
+namespace
+{
+juce::MemoryBlock FileBytes (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+// Whether any shared library in the bundle holds the text (an environment variable it reads).
+bool BundleMentions (const juce::File& bundle, const std::string& text)
+{
+    for (const auto& library : bundle.findChildFiles (juce::File::findFiles, true, "*.so"))
+    {
+        const auto data = FileBytes (library);
+        const auto* begin = static_cast<const char*> (data.getData());
+
+        if (std::search (begin, begin + data.getSize(), text.begin(), text.end()) != begin + data.getSize())
+            return true;
+    }
+
+    return false;
+}
+
+// The amplitude-weighted mean frequency of the mono mix over 4096 samples from a time, Hann-windowed.
+double SpectralCentroid (const WavFile& wav, double fromSeconds)
+{
+    constexpr int Order = 12, Size = 1 << Order;
+    const auto from = (int) (fromSeconds * wav.SampleRate);
+    std::vector<float> data (2 * Size, 0.0f);
+
+    for (int i = 0; i < Size; ++i)
+    {
+        const auto hann = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (Size - 1));
+        data[(size_t) i] = (float) (hann * 0.5 * (wav.Audio.getSample (0, from + i) + wav.Audio.getSample (1, from + i)));
+    }
+
+    juce::dsp::FFT (Order).performFrequencyOnlyForwardTransform (data.data());
+    double weighted = 0.0, total = 0.0;
+
+    for (int bin = 1; bin < Size / 2; ++bin)
+    {
+        weighted += bin * wav.SampleRate / Size * data[(size_t) bin];
+        total += data[(size_t) bin];
+    }
+
+    return weighted / total;
+}
+
+} // namespace
+
+// Every voice starts at a phase drawn from its own generator; the renderer seeds them (0 unless
+// --seed says otherwise), so a render is the same file every time.
+TEST_P (RendererFormatTest, TheSameSeedGivesTheSameBytesAndSeedsDiffer)
+{
+    WriteSingleNote (File ("seed.mid"), 57, 2.0);
+
+    for (const auto& [name, seed] : std::vector<std::pair<juce::String, juce::String>> {
+             { "first.wav", "0" }, { "again.wav", "0" }, { "other.wav", "1" }, { "default.wav", {} } })
+    {
+        juce::StringArray arguments { "@seed.mid", "-o", "@" + name, "--set", "chord=0.9" };
+
+        if (seed.isNotEmpty())
+            arguments.addArray ({ "--seed", seed });
+
+        const auto run = RenderWithPlugin (arguments);
+        ASSERT_EQ (run.ExitCode, 0) << run.Output;
+    }
+
+    EXPECT_GT (FileBytes (File ("first.wav")).getSize(), 48000u);
+    EXPECT_EQ (FileBytes (File ("first.wav")), FileBytes (File ("again.wav")));
+    EXPECT_EQ (FileBytes (File ("first.wav")), FileBytes (File ("default.wav")));
+    EXPECT_NE (FileBytes (File ("first.wav")), FileBytes (File ("other.wav")));
+}
+
+TEST_F (RendererTest, RefusesASeedOutOfRange)
+{
+    for (const auto* seed : { "-1", "9223372036854775808", "1.5", "0x10", "seven" })
+        ExpectOneLineFailure (Render ({ "-o", "@seed.wav", "--seed", seed }), "gorlan-render: --seed expects a whole number",
+                              "or random, got");
+
+    EXPECT_FALSE (File ("seed.wav").exists());
+}
+
+// The engine takes the widest instruction set the processor has when it loads; where it can be held
+// to a narrower one, every set must give the same bytes.
+TEST_F (RendererTest, InstructionSetsGiveTheSameBytes)
+{
+    if (! PluginsBuilt())
+        GTEST_SKIP() << "the plug-in bundles are not built";
+
+    if (! BundleMentions (juce::File (GORLAN_VST3_BUNDLE), "GORLAN_INSTRUCTION_SET"))
+        GTEST_SKIP() << "the engine cannot be held to an instruction set (it reads no GORLAN_INSTRUCTION_SET)";
+
+#if defined(__x86_64__)
+    WriteSingleNote (File ("sets.mid"), 45, 2.0);
+    const std::pair<const char*, bool> sets[] { { "baseline", true },
+                                                { "avx2", __builtin_cpu_supports ("avx2") != 0 },
+                                                { "avx512", __builtin_cpu_supports ("avx512f") != 0 } };
+
+    for (const auto& [set, supported] : sets)
+    {
+        if (! supported)
+            continue;
+
+        ::setenv ("GORLAN_INSTRUCTION_SET", set, 1);
+        const auto run = Render ({ "@sets.mid", "-o", "@" + juce::String (set) + ".wav", "--set", "chord=0.9" });
+        ::unsetenv ("GORLAN_INSTRUCTION_SET");
+        ASSERT_EQ (run.ExitCode, 0) << run.Output;
+        EXPECT_EQ (FileBytes (File (juce::String (set) + ".wav")), FileBytes (File ("baseline.wav"))) << set;
+    }
+#endif
+}
+
+// A cutoff swept up over a held saw note brightens it, swept down darkens it.
+TEST_P (RendererFormatTest, AutomatedCutoffMovesTheSpectralCentroid)
+{
+    WriteSingleNote (File ("held.mid"), 45, 4.0);
+    File ("up.json").replaceWithText (R"({"cutoff": [[0, 0.25], [2, 0.75]]})");
+    File ("down.json").replaceWithText (R"({"cutoff": {"interpolation": "linear", "points": [[0, 0.75], [2, 0.25]]}})");
+
+    std::map<juce::String, std::vector<double>> centroids;
+
+    for (const auto* sweep : { "up", "down" })
+    {
+        const auto run = RenderWithPlugin ({ "@held.mid", "-o", "@" + juce::String (sweep) + ".wav", "--automation",
+                                             "@" + juce::String (sweep) + ".json" });
+        ASSERT_EQ (run.ExitCode, 0) << run.Output;
+        const auto wav = ReadWav (File (juce::String (sweep) + ".wav"));
+
+        for (const auto seconds : { 0.3, 0.9, 1.5 })
+            centroids[sweep].push_back (SpectralCentroid (wav, seconds));
+    }
+
+    const auto& up = centroids["up"];
+    const auto& down = centroids["down"];
+    EXPECT_LT (1.2 * up[0], up[1]);
+    EXPECT_LT (1.2 * up[1], up[2]);
+    EXPECT_GT (down[0], 1.2 * down[1]);
+    EXPECT_GT (down[1], 1.2 * down[2]);
+}
+
+// Two renders that part only where one steps the cutoff, at one second: the audio differs from
+// within 32 samples of that time on, and not before.
+TEST_P (RendererFormatTest, AStepLandsWithin32SamplesOfItsTime)
+{
+    WriteSingleNote (File ("held.mid"), 45, 4.0);
+
+    for (const auto* seconds : { "1.0", "1.8" })
+    {
+        File ("step.json").replaceWithText (R"({"cutoff": {"interpolation": "step", "points": [[0, 0.2], [)"
+                                            + juce::String (seconds) + ", 0.8]]}}");
+        const auto run = RenderWithPlugin ({ "@held.mid", "-o", "@step" + juce::String (seconds) + ".wav",
+                                             "--automation", "@step.json" });
+        ASSERT_EQ (run.ExitCode, 0) << run.Output;
+    }
+
+    const auto early = ReadWav (File ("step1.0.wav")).Audio;
+    const auto late = ReadWav (File ("step1.8.wav")).Audio;
+    int firstDifference = -1;
+
+    for (int i = 0; i < juce::jmin (early.getNumSamples(), late.getNumSamples()) && firstDifference < 0; ++i)
+        if (early.getSample (0, i) != late.getSample (0, i) || early.getSample (1, i) != late.getSample (1, i))
+            firstDifference = i;
+
+    EXPECT_GE (firstDifference, 48000 - 32);
+    EXPECT_LE (firstDifference, 48000 + 32);
+}
+
+TEST_F (RendererTest, RefusesBadAutomationWithTheFilePlaceAndReason)
+{
+    const std::pair<const char*, const char*> cases[] {
+        { R"({"colour": [[0, 0.5]]})", "automation.json: unknown parameter 'colour' (the parameters are: volume, cutoff" },
+        { R"({"cutoff": [[1, 0.2], [0.5, 0.3]]})", R"(automation.json: "cutoff" point 2: times out of order (0.5 s after 1 s))" },
+        { R"({"cutoff": [[-1, 0.2]]})", R"(automation.json: "cutoff" point 1: the time must be a number of seconds from 0)" },
+        { R"({"cutoff": [[0, 1.5]]})", R"(automation.json: "cutoff" point 1: a bare number is the host value, from 0 to 1, got 1.5)" },
+        { R"({"chord": [[0, "Fat Moog"], [1, "Thin Moog"]]})", R"(automation.json: "chord" point 2: 'chord' cannot be 'Thin Moog')" },
+        { R"({"cutoff": [[0, 0.2])", "automation.json:1:21: not valid JSON: Expected ',' or ']'" },
+        { R"({"cutoff": {"interpolation": "cubic", "points": [[0, 0.2]]}})", R"(automation.json: "cutoff": interpolation must be "linear" or "step")" },
+        { R"([[0, 0.5]])", "automation.json: expected an object naming parameters" },
+        { R"({"cutoff": []})", R"(automation.json: "cutoff": expected a list of at least one [seconds, value] point)" },
+        { R"({"cutoff": [[0, true]]})", R"(automation.json: "cutoff" point 1: the value must be a host value from 0 to 1 or a text)" },
+    };
+
+    for (const auto& [document, message] : cases)
+    {
+        File ("automation.json").replaceWithText (document);
+        ExpectOneLineFailure (Render ({ "-o", "@out.wav", "--automation", "@automation.json" }), "gorlan-render: ", message);
+        EXPECT_FALSE (File ("out.wav").exists()) << document;
+    }
+}
+
+// The good jobs of a batch give what they give alone, the broken one is named by its line.
+TEST_P (RendererFormatTest, ABatchRendersEachJobAsAloneAndReportsTheBrokenOne)
+{
+    WriteSingleNote (File ("note.mid"), 57, 1.0);
+    File ("sweep.json").replaceWithText (R"({"cutoff": [[0, 0.2], [0.5, 0.7]], "volume": {"interpolation": "step", "points": [[0, 0.4], [0.25, 0.6]]}})");
+    File ("jobs.jsonl").replaceWithText (
+        "# four jobs, one broken\n"
+        R"({"midi": "note.mid", "output": "a.wav"})" "\n"
+        R"({"midi": "note.mid", "output": "b.wav", "seed": 7, "set": {"cutoff": 0.6}, "bits": 24})" "\n"
+        R"({"midi": "missing.mid", "output": "c.wav"})" "\n"
+        "\n"
+        R"({"midi": "note.mid", "output": "d.wav", "automation": "sweep.json", "rate": 44100, "block": 100})" "\n"
+        R"({"midi": "demo", "output": "e.wav", "max-tail": 1, "automation": {"volume": [[0, 0.4], [1, 0.6]]}})" "\n");
+    File ("inline.json").replaceWithText (R"({"volume": [[0, 0.4], [1, 0.6]]})");
+
+    const auto batch = RenderWithPlugin ({ "--batch", "@jobs.jsonl", "--jobs", "2" });
+    EXPECT_NE (batch.ExitCode, 0);
+    EXPECT_TRUE (batch.Output.contains ("gorlan-render: jobs.jsonl:4: cannot read MIDI file")) << batch.Output;
+    EXPECT_TRUE (batch.Output.contains ("jobs.jsonl: 5 jobs: 4 done, 1 failed;")) << batch.Output;
+    EXPECT_FALSE (File ("c.wav").exists());
+
+    const std::pair<const char*, juce::StringArray> alone[] {
+        { "a.wav", { "@note.mid" } },
+        { "b.wav", { "@note.mid", "--seed", "7", "--set", "cutoff=0.6", "--bits", "24" } },
+        { "d.wav", { "@note.mid", "--automation", "@sweep.json", "--rate", "44100", "--block", "100" } },
+        { "e.wav", { "--max-tail", "1", "--automation", "@inline.json" } },
+    };
+
+    for (const auto& [output, arguments] : alone)
+    {
+        auto single = arguments;
+        single.addArray ({ "-o", "@single.wav" });
+        const auto run = RenderWithPlugin (single);
+        ASSERT_EQ (run.ExitCode, 0) << run.Output;
+        EXPECT_GT (File (output).getSize(), 1000) << output;
+        EXPECT_EQ (FileBytes (File (output)), FileBytes (File ("single.wav"))) << output;
+    }
+}
+
+TEST_F (RendererTest, RefusesBadJobLinesWithTheirLineAndReason)
+{
+    WriteSingleNote (File ("note.mid"), 57, 0.5);
+    const std::pair<const char*, const char*> cases[] {
+        { "not json", "not valid JSON: Expected '{' or '['" },
+        { "[1, 2]", "expected a JSON object of options" },
+        { R"({"midi": "note.mid", "output": "x.wav", "colour": 3})", R"(unknown key "colour" (the keys are: midi, output)" },
+        { R"({"midi": "note.mid", "output": "x.wav", "rate": 5})", "--rate expects a number from 8000 to 384000, got '5'" },
+        { R"({"midi": "note.mid", "output": "x.wav", "seed": -1})", "--seed expects a whole number from 0 to" },
+        { R"({"midi": "note.mid", "output": "good.wav"})", "is written by line 1 too" },
+        { R"({"midi": "note.mid", "output": "x.wav", "set": {"colour": 1}})", "unknown parameter 'colour'" },
+        { R"({"midi": "note.mid", "output": "x.wav", "automation": {"cutoff": [[0, 2]]}})", R"(automation: "cutoff" point 1: a bare number is the host value)" },
+        { R"({"midi": "-", "output": "x.wav"})", R"("midi": a batch job has no standard input)" },
+        { R"({"midi": "note.mid", "output": "x.wav", "allow-silence": "yes"})", R"("allow-silence" expects true or false)" },
+        { R"({"midi": "note.mid", "output": 3})", R"("output" expects a file name, got 3)" },
+    };
+
+    juce::String jobs = R"({"midi": "note.mid", "output": "good.wav"})" "\n";
+
+    for (const auto& entry : cases)
+        jobs << entry.first << "\n";
+
+    File ("jobs.jsonl").replaceWithText (jobs);
+    const auto run = Render ({ "--batch", "@jobs.jsonl" });
+    EXPECT_NE (run.ExitCode, 0);
+    EXPECT_TRUE (File ("good.wav").existsAsFile());
+    EXPECT_FALSE (File ("x.wav").exists());
+
+    const auto lines = juce::StringArray::fromLines (run.Output.trimEnd());
+    EXPECT_EQ (lines.size(), (int) std::size (cases) + 1) << run.Output;
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto start = "gorlan-render: jobs.jsonl:" + juce::String ((int) i + 2) + ": ";
+        const auto line = std::find_if (lines.begin(), lines.end(), [&] (const auto& text) { return text.startsWith (start); });
+        ASSERT_NE (line, lines.end()) << cases[i].first << "\n" << run.Output;
+        EXPECT_TRUE (line->contains (cases[i].second)) << *line;
+    }
+}

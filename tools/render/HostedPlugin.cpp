@@ -1,6 +1,6 @@
 #include "HostedPlugin.h"
 
-#include "PluginHostLock.h"
+#include "PluginHostThread.h"
 
 namespace gorlan::render
 {
@@ -17,7 +17,6 @@ HostedPlugin::HostedPlugin (std::shared_ptr<PluginBinary> binary, double sampleR
 HostedPlugin::~HostedPlugin()
 {
     // The instance goes before the binary that made it.
-    const PluginHostLock lock;
-    Instance.reset();
+    PluginHostThread::Run ([this] { Instance.reset(); });
 }
 } // namespace gorlan::render

@@ -8,7 +8,8 @@
 namespace gorlan::render
 {
 // One instance of a VST3 or LV2 bundle, loaded through JUCE's hosting as a host would,
-// with a stereo main output and no inputs.
+// with a stereo main output and no inputs. Whatever configures it, reads its state or prepares
+// it runs on the hosting thread (PluginHostThread).
 class HostedPlugin
 {
 public:

@@ -6,6 +6,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 namespace gorlan::render::InterruptCleanup
@@ -26,7 +27,11 @@ struct Slot
     volatile std::sig_atomic_t Used;
 };
 
-std::array<Slot, 8> Slots {};
+// Three outputs for each of up to 64 renders at once (--batch --jobs).
+std::array<Slot, 192> Slots {};
+
+// Renders on several threads stage files at once; the handler reads the slots without it.
+std::mutex SlotsInUse;
 
 extern "C" void DeleteAndStop (int signalNumber)
 {
@@ -68,6 +73,7 @@ void Install()
 void Add (const juce::File& file)
 {
     const auto path = PathBytes::Bytes (file);
+    const std::lock_guard<std::mutex> lock (SlotsInUse);
 
     for (auto& slot : Slots)
     {
@@ -83,6 +89,7 @@ void Add (const juce::File& file)
 void Remove (const juce::File& file)
 {
     const auto path = PathBytes::Bytes (file);
+    const std::lock_guard<std::mutex> lock (SlotsInUse);
 
     for (auto& slot : Slots)
         if (slot.Used != 0 && path == slot.Path)

@@ -14,7 +14,7 @@ namespace InterruptCleanup
 // Call once, at the start.
 void Install();
 
-// At most a few files at a time; further ones are not covered.
+// At most 192 files at a time; further ones are not covered. Safe from several threads.
 void Add (const juce::File& file);
 void Remove (const juce::File& file);
 } // namespace InterruptCleanup

@@ -4,7 +4,7 @@
 #include "InputFile.h"
 #include "NoteListMidi.h"
 #include "ParameterSettings.h"
-#include "PluginHostLock.h"
+#include "PluginHostThread.h"
 #include "PluginState.h"
 #include "RenderError.h"
 
@@ -44,23 +44,30 @@ public:
     std::array<std::vector<float>, 2> Channels;
 };
 
+} // namespace
+
 void Configure (HostedPlugin& plugin, const std::optional<juce::MemoryBlock>& state, const RenderJob& job)
 {
-    const PluginHostLock lock;
-
-    if (state.has_value())
+    PluginHostThread::Run ([&]
     {
-        CheckStateValues (plugin, *state, job.StateFile);
-        ApplyState (plugin, *state);
-    }
+        if (state.has_value())
+        {
+            CheckStateValues (plugin, *state, job.StateFile);
+            ApplyState (plugin, *state);
+        }
 
-    ApplyAssignments (plugin, job.Settings);
+        ApplyAssignments (plugin, job.Settings);
+    });
 }
 
+namespace
+{
 ParameterAutomation Automate (HostedPlugin& plugin, const RenderJob& job, double sampleRate)
 {
-    const PluginHostLock lock;
-    return { plugin, job.Automation, job.AutomationSource, sampleRate };
+    return PluginHostThread::Result ([&]
+    {
+        return ParameterAutomation (plugin, job.Automation, job.AutomationSource, sampleRate);
+    });
 }
 
 // A render with notes that still came out silent: says why where it can tell.
@@ -72,8 +79,7 @@ void CheckNotSilent (HostedPlugin& plugin, const LevelMeter& levels, const MidiT
     if (levels.Length() == 0)
         throw RenderError (timeline.Name() + ": the render is empty (--allow-silence writes it anyway)");
 
-    const PluginHostLock lock;
-    const auto volume = CurrentValue (plugin, "volume");
+    const auto volume = PluginHostThread::Result ([&] { return CurrentValue (plugin, "volume"); });
     const auto reason = volume.has_value() && *volume <= 0.0f
                             ? juce::String (": the volume is OFF (host value 0; the level 0 dB is --set volume=\"0 dB\")")
                             : juce::String (", every sample below -120 dBFS");
@@ -170,19 +176,21 @@ JobRenderer::~JobRenderer() = default;
 
 std::vector<ParameterInfo> JobRenderer::Parameters()
 {
-    const PluginHostLock lock;
-    std::vector<ParameterInfo> parameters;
-
-    for (const auto& identifier : ParameterIdentifiers (*Resident))
+    return PluginHostThread::Result ([this]
     {
-        if (const auto* parameter = FindParameter (Resident->Processor(), identifier))
-        {
-            const auto value = parameter->getDefaultValue();
-            parameters.push_back ({ identifier, parameter->getName (256), value, parameter->getText (value, 256).trim() });
-        }
-    }
+        std::vector<ParameterInfo> parameters;
 
-    return parameters;
+        for (const auto& identifier : ParameterIdentifiers (*Resident))
+        {
+            if (const auto* parameter = FindParameter (Resident->Processor(), identifier))
+            {
+                const auto value = parameter->getDefaultValue();
+                parameters.push_back ({ identifier, parameter->getName (256), value, parameter->getText (value, 256).trim() });
+            }
+        }
+
+        return parameters;
+    });
 }
 
 RenderSettings JobRenderer::SettingsFor (const RenderJob& job) const
@@ -212,10 +220,7 @@ JobResult JobRenderer::Render (const RenderJob& job, const MidiTimeline& timelin
     CheckNotSilent (plugin, result.Levels, timeline, job.AllowSilence);
 
     if (job.KeepState)
-    {
-        const PluginHostLock lock;
-        result.State = CaptureState (plugin);
-    }
+        result.State = PluginHostThread::Result ([&] { return CaptureState (plugin); });
 
     return result;
 }

@@ -34,9 +34,10 @@ struct JobResult
 // instance is kept alive meanwhile so that the binary stays loaded between jobs.
 //
 // Threads: one renderer renders one job at a time. Several renderers may render at once on
-// different threads, in one process; loading, making, configuring and deleting instances take
-// PluginHostLock (JUCE's hosting wants them on its message thread), the blocks run in parallel.
-// No message loop is needed: none is run.
+// different threads, in one process: loading, making, configuring and deleting instances run in
+// turn on one thread of the process (PluginHostThread), which JUCE's hosting and the plug-in's own
+// JUCE take for their message thread; the blocks are rendered on the caller's thread, in parallel.
+// No message loop is needed, and none is run.
 class JobRenderer
 {
 public:
@@ -86,4 +87,8 @@ void CheckNotes (const MidiTimeline& timeline, bool allowSilence);
 
 // Reads the job's state file, if it names one. Throws RenderError naming the file.
 std::optional<juce::MemoryBlock> LoadState (const RenderJob& job);
+
+// Applies the state LoadState read, then the job's settings. Throws RenderError naming the first
+// value the plug-in refuses, before changing anything for the settings.
+void Configure (HostedPlugin& plugin, const std::optional<juce::MemoryBlock>& state, const RenderJob& job);
 } // namespace gorlan::render

@@ -1,3 +1,4 @@
+#include "BatchRender.h"
 #include "DemoPhrase.h"
 #include "DescriptorOutput.h"
 #include "InterruptCleanup.h"
@@ -8,6 +9,7 @@
 #include "ParameterSettings.h"
 #include "PathBytes.h"
 #include "HostedPlugin.h"
+#include "PluginHostThread.h"
 #include "PluginState.h"
 #include "PreparedRender.h"
 #include "ProgressBar.h"
@@ -77,34 +79,47 @@ int Render (const RenderOptions& options)
     return 0;
 }
 
-// Read before the plug-in is loaded, so that an unreadable state costs nothing.
-std::optional<juce::MemoryBlock> LoadState (const RenderOptions& options)
-{
-    if (options.StateFile == juce::File())
-        return std::nullopt;
-
-    return ReadStateFile (options.StateFile);
-}
-
-void Configure (HostedPlugin& plugin, const std::optional<juce::MemoryBlock>& state, const RenderOptions& options)
-{
-    if (state.has_value())
-    {
-        CheckStateValues (plugin, *state, options.StateFile);
-        ApplyState (plugin, *state);
-    }
-
-    ApplyAssignments (plugin, options.Assignments);
-}
-
 int ListParameters (const RenderOptions& options)
 {
-    const auto state = LoadState (options);
+    RenderJob job;
+    job.Settings = options.Assignments;
+    job.StateFile = options.StateFile;
+    const auto state = LoadState (job);
     HostedPlugin plugin (options.PluginBundle, options.SampleRate, options.BlockSize);
-    Configure (plugin, state, options);
+    Configure (plugin, state, job);
     PlaySilentBlock (plugin.Processor(), { options.SampleRate, options.BlockSize, options.MaxTailSeconds, {} });
-    std::cout << DescribeParameters (plugin.Processor(), CaptureState (plugin));
+    std::cout << PluginHostThread::Result ([&] { return DescribeParameters (plugin.Processor(), CaptureState (plugin)); });
     return 0;
+}
+
+// The arguments every job of a batch starts from: all but --batch and --jobs.
+juce::StringArray BatchOptions (const juce::StringArray& arguments)
+{
+    juce::StringArray options;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (argument == "--")
+            break;
+
+        if (argument == "--batch" || argument == "--jobs")
+            ++i;
+        else if (! argument.startsWith ("--batch=") && ! argument.startsWith ("--jobs="))
+            options.add (argument);
+    }
+
+    return options;
+}
+
+int RunBatch (const RenderOptions& options, const juce::StringArray& arguments)
+{
+    if (options.MidiFile != juce::File() || options.MidiFromStandardInput)
+        throw RenderError ("--batch takes each job's MIDI file from its line (\"midi\"), not from the command line");
+
+    const auto workers = options.Workers > 0 ? options.Workers : juce::jmin (MostWorkers, juce::SystemStats::getNumCpus());
+    return RenderBatch (options.BatchFile, BatchOptions (arguments), workers) > 0 ? 1 : 0;
 }
 
 // The help names the parameters as the plug-in does; a plug-in that does not load leaves that to --list.
@@ -113,7 +128,7 @@ juce::StringArray IdentifiersIfLoads (const RenderOptions& options)
     try
     {
         HostedPlugin plugin (options.PluginBundle, options.SampleRate, options.BlockSize);
-        return ParameterIdentifiers (plugin);
+        return PluginHostThread::Result ([&] { return ParameterIdentifiers (plugin); });
     }
     catch (const RenderError&)
     {
@@ -142,6 +157,12 @@ int Run (const juce::StringArray& arguments)
 
     if (options.ListParameters)
         return ListParameters (options);
+
+    if (options.BatchFile != juce::File())
+        return RunBatch (options, arguments);
+
+    if (options.Workers > 0)
+        throw RenderError ("--jobs sets the workers of a --batch");
 
     return Render (options);
 }

@@ -1,6 +1,6 @@
 #include "OfflineRender.h"
 
-#include "PluginHostLock.h"
+#include "PluginHostThread.h"
 #include "RenderError.h"
 #include "SeedMessage.h"
 
@@ -77,14 +77,15 @@ public:
     // The silent blocks afterwards let parameter changes settle before the first note.
     void Start()
     {
+        PluginHostThread::Run ([this]
         {
-            const PluginHostLock lock;
+            const juce::ScopedNoDenormals noDenormals;
             Plugin.setNonRealtime (true);
             Plugin.prepareToPlay (Settings.SampleRate, Settings.BlockSize);
             Process ({});
             Plugin.releaseResources();
             Plugin.prepareToPlay (Settings.SampleRate, Settings.BlockSize);
-        }
+        });
 
         const auto warmUpBlocks = (int) std::ceil (WarmUpSeconds * Settings.SampleRate / Settings.BlockSize);
 
@@ -94,8 +95,7 @@ public:
 
     void Stop()
     {
-        const PluginHostLock lock;
-        Plugin.releaseResources();
+        PluginHostThread::Run ([this] { Plugin.releaseResources(); });
     }
 
     const juce::AudioBuffer<float>& Process (const juce::MidiBuffer& events)
@@ -217,11 +217,7 @@ void PlaySilentBlock (juce::AudioPluginInstance& plugin, const RenderSettings& s
 {
     BlockRenderer renderer (plugin, settings);
 
-    {
-        const PluginHostLock lock;
-        plugin.prepareToPlay (settings.SampleRate, settings.BlockSize);
-    }
-
+    PluginHostThread::Run ([&] { plugin.prepareToPlay (settings.SampleRate, settings.BlockSize); });
     renderer.Process ({});
     renderer.Stop();
 }

@@ -104,10 +104,10 @@ juce::int64 ParameterAutomation::StretchEnd (juce::int64 start, juce::int64 limi
 
     auto end = juce::jmin (limit, start + LongestStretch);
 
+    // MoveTo (start) has left every lane at its first point after start.
     for (const auto& lane : Lanes)
-        for (size_t i = lane.Next; i < lane.Points.size() && lane.Points[i].Sample < end; ++i)
-            if (lane.Points[i].Sample > start)
-                end = lane.Points[i].Sample;
+        if (lane.Next < lane.Points.size())
+            end = juce::jmin (end, lane.Points[lane.Next].Sample);
 
     return end;
 }

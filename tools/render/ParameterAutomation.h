@@ -24,7 +24,7 @@ public:
     // Sets every parameter to its value at this sample; the samples asked for never go back.
     void MoveTo (juce::int64 sample);
 
-    // Where the stretch that starts here ends, at most at limit.
+    // Where the stretch that starts here ends, at most at limit; asked after MoveTo (start).
     juce::int64 StretchEnd (juce::int64 start, juce::int64 limit) const noexcept;
 
 private:

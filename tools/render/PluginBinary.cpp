@@ -1,7 +1,7 @@
 #include "PluginBinary.h"
 
 #include "PathBytes.h"
-#include "PluginHostLock.h"
+#include "PluginHostThread.h"
 #include "RenderError.h"
 
 #include <cerrno>
@@ -113,36 +113,50 @@ bool UseStereoOutputOnly (juce::AudioPluginInstance& plugin)
 
 PluginBinary::PluginBinary (const juce::File& bundle) : BundleFile (bundle)
 {
-    const PluginHostLock lock;
-    JuceRuntime.emplace();
-    FormatManager.emplace();
+    PluginHostThread::Run ([&]
+    {
+        JuceRuntime.emplace();
+        FormatManager.emplace();
 
-    try
-    {
-        CheckBundlePath (bundle);
-        auto* format = CreateFormatFor (bundle);
-        FormatManager->addFormat (format);
-        Lv2 = bundle.hasFileExtension ("lv2");
-        Description = FindInstrument (*format, bundle);
-    }
-    catch (...)
-    {
-        FormatManager.reset();
-        JuceRuntime.reset();
-        throw;
-    }
+        try
+        {
+            Load();
+        }
+        catch (...)
+        {
+            Unload();
+            throw;
+        }
+    });
 }
 
 PluginBinary::~PluginBinary()
 {
-    const PluginHostLock lock;
+    PluginHostThread::Run ([this] { Unload(); });
+}
+
+void PluginBinary::Load()
+{
+    CheckBundlePath (BundleFile);
+    auto* format = CreateFormatFor (BundleFile);
+    FormatManager->addFormat (format);
+    Lv2 = BundleFile.hasFileExtension ("lv2");
+    Description = FindInstrument (*format, BundleFile);
+}
+
+void PluginBinary::Unload()
+{
     FormatManager.reset();
     JuceRuntime.reset();
 }
 
 std::unique_ptr<juce::AudioPluginInstance> PluginBinary::NewInstance (double sampleRate, int blockSize)
 {
-    const PluginHostLock lock;
+    return PluginHostThread::Result ([&] { return MakeInstance (sampleRate, blockSize); });
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginBinary::MakeInstance (double sampleRate, int blockSize)
+{
     juce::String error;
     auto instance = FormatManager->createPluginInstance (Description, sampleRate, blockSize, error);
 

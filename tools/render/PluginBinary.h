@@ -6,8 +6,9 @@
 
 namespace gorlan::render
 {
-// A VST3 or LV2 bundle loaded once, from which instances are made as a host makes them. It keeps
-// JUCE's runtime alive for as long as it lives, so it works in a program that set none up.
+// A VST3 or LV2 bundle loaded once, from which instances are made as a host makes them, on the
+// hosting thread (PluginHostThread). It keeps JUCE's runtime alive for as long as it lives, so it
+// works in a program that set none up.
 // Each instance comes with a stereo main output and no inputs.
 class PluginBinary
 {
@@ -26,6 +27,10 @@ public:
     PluginBinary& operator= (const PluginBinary&) = delete;
 
 private:
+    void Load();
+    void Unload();
+    std::unique_ptr<juce::AudioPluginInstance> MakeInstance (double sampleRate, int blockSize);
+
     std::optional<juce::ScopedJuceInitialiser_GUI> JuceRuntime;
     std::optional<juce::AudioPluginFormatManager> FormatManager;
     juce::PluginDescription Description;

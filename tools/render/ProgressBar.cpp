@@ -12,9 +12,9 @@ constexpr int BarWidth = 32;
 constexpr juce::uint32 RedrawInterval = 100; // ms
 } // namespace
 
-ProgressBar::ProgressBar (double expectedSeconds)
-    : Expected (expectedSeconds),
-      Shown (::isatty (STDERR_FILENO) != 0 && expectedSeconds >= ShortestShownRender)
+ProgressBar::ProgressBar (double expectedSeconds, Counting counting)
+    : Expected (expectedSeconds), Unit (counting),
+      Shown (::isatty (STDERR_FILENO) != 0 && (counting == Counting::Jobs || expectedSeconds >= ShortestShownRender))
 {
 }
 
@@ -43,8 +43,12 @@ void ProgressBar::Draw (double renderedSeconds)
     const auto tail = renderedSeconds > Expected ? "  release tail +" + juce::String (renderedSeconds - Expected, 1) + " s"
                                                  : juce::String();
 
-    std::fprintf (stderr, "\r[%s] %3d%%  %.1f / %.1f s%s   ", bar.toRawUTF8(), juce::roundToInt (fraction * 100.0),
-                  renderedSeconds, Expected, tail.toRawUTF8());
+    if (Unit == Counting::Jobs)
+        std::fprintf (stderr, "\r[%s] %3d%%  %d / %d jobs   ", bar.toRawUTF8(), juce::roundToInt (fraction * 100.0),
+                      juce::roundToInt (renderedSeconds), juce::roundToInt (Expected));
+    else
+        std::fprintf (stderr, "\r[%s] %3d%%  %.1f / %.1f s%s   ", bar.toRawUTF8(), juce::roundToInt (fraction * 100.0),
+                      renderedSeconds, Expected, tail.toRawUTF8());
     std::fflush (stderr);
 }
 
@@ -55,5 +59,6 @@ void ProgressBar::Clear()
 
     std::fprintf (stderr, "\r%*s\r", BarWidth + 60, "");
     std::fflush (stderr);
+    DrawnOnce = false;
 }
 } // namespace gorlan::render

@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include "BatchRender.h"
 #include "InputFile.h"
 #include "MidiTimeline.h"
 #include "PathBytes.h"
@@ -25,7 +26,7 @@ juce::File FileFromArgument (const juce::String& path)
 // Standard input and output are "-" only where the option says so; elsewhere "./-" names a file.
 juce::File NamedFile (const juce::String& option, const juce::String& path)
 {
-    const bool read = option == "--state" || option == "--plugin" || option == "--automation";
+    const bool read = option == "--state" || option == "--plugin" || option == "--automation" || option == "--batch";
 
     if (path == "-")
         throw RenderError (option + " takes a " + (option == "--plugin" ? "bundle" : "file") + ", not standard "
@@ -111,7 +112,8 @@ bool TakesValue (const juce::String& option)
 {
     static const juce::StringArray Valued { "-o", "--output", "--png", "--plugin", "--rate", "--block",
                                             "--bits", "--set", "--state", "--save-state", "--max-tail",
-                                            "--write-demo-midi", "--seed", "--automation" };
+                                            "--write-demo-midi", "--seed", "--automation",
+                                            "--batch", "--jobs" };
     return Valued.contains (option);
 }
 
@@ -122,6 +124,8 @@ void ApplyOption (RenderOptions& options, const juce::String& option, const juce
     else if (option == "--plugin")                   options.PluginBundle = NamedFile (option, value);
     else if (option == "--state")                    options.StateFile = NamedFile (option, value);
     else if (option == "--automation")               options.AutomationFile = NamedFile (option, value);
+    else if (option == "--batch")                    options.BatchFile = NamedFile (option, value);
+    else if (option == "--jobs")                     options.Workers = WholeNumberInRange (option, value, 1, MostWorkers);
     else if (option == "--save-state")               options.SaveStateFile = NamedFile (option, value);
     else if (option == "--write-demo-midi")          SetDemoMidiOutput (options, value);
     else if (option == "--set")                      options.Assignments.push_back (Assignment (value));
@@ -245,6 +249,11 @@ juce::String UsageText (const juce::StringArray& identifiers)
            "      --allow-silence     write a silent render instead of failing (a file without notes,\n"
            "                          notes that all end where they start, the volume OFF, every\n"
            "                          sample below -120 dBFS)\n"
+           "      --batch JOBS.jsonl  render many jobs, one JSON object a line whose keys mirror these\n"
+           "                          options: {\"midi\": \"a.mid\", \"output\": \"a.wav\", \"set\":\n"
+           "                          {\"cutoff\": \"2 kHz\"}, \"seed\": 3}; the plug-in is loaded once per\n"
+           "                          worker; options given here apply to every job\n"
+           "      --jobs N            workers for --batch (default: one for each core)\n"
            "      --list              list the plug-in's parameters and their values, then stop\n"
            "      --write-demo-midi FILE  write the demo phrase as a MIDI file (- to standard output),\n"
            "                          then stop\n"

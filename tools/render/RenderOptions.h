@@ -35,6 +35,8 @@ struct RenderOptions
     int BitsPerSample = 32;
     double MaxTailSeconds = 30.0;
     bool AllowSilence = false;  // a silent render is written instead of failing
+    juce::File BatchFile;       // set: render the jobs it lists (BatchRender.h)
+    int Workers = 0;            // --jobs; 0: one for each core
     bool ListParameters = false;
     bool ShowHelp = false;
     bool ShowVersion = false;
