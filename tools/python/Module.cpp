@@ -1,7 +1,8 @@
 // The compiled half of the Python package gorlan: the renderer and its error. The package's
 // Python half checks and converts the arguments and documents the API.
+#include "BatchJobs.h"
 #include "JobArguments.h"
-#include "MessageLoop.h"
+#include "NoteListMidi.h"
 #include "PathBytes.h"
 #include "RenderError.h"
 #include "SharedRenderer.h"
@@ -43,6 +44,43 @@ py::array_t<float> Render (SharedRenderer& renderer, const JobArguments& argumen
         channels = renderer.Render (MakeJob (arguments));
     }
     return AsArray (channels);
+}
+
+py::dict RunJob (SharedRenderer& renderer, const std::string& json, const std::string& folder)
+{
+    BatchJobRun run;
+    {
+        const py::gil_scoped_release released;
+        run = RunBatchJob (renderer, json, folder);
+    }
+    py::dict outcome;
+    outcome["output"] = py::reinterpret_steal<py::object> (PyUnicode_DecodeFSDefaultAndSize (run.Output.data(),
+                                                                                           (py::ssize_t) run.Output.size()));
+    outcome["frames"] = run.Frames;
+    outcome["peak"] = run.Peak;
+    outcome["warning"] = run.Warning.empty() ? py::object (py::none()) : py::str (run.Warning);
+    return outcome;
+}
+
+py::array_t<float> RenderJob (SharedRenderer& renderer, const std::string& json, const std::string& folder)
+{
+    std::array<std::vector<float>, 2> channels;
+    {
+        const py::gil_scoped_release released;
+        channels = RenderBatchJob (renderer, json, folder);
+    }
+    return AsArray (channels);
+}
+
+py::bytes NotesToMidi (const std::vector<std::tuple<double, int, int, double>>& notes)
+{
+    std::vector<render::JobNote> jobNotes;
+
+    for (const auto& [time, key, velocity, length] : notes)
+        jobNotes.push_back ({ time, key, velocity, length });
+
+    const auto file = render::NoteListMidi (jobNotes, "notes");
+    return { static_cast<const char*> (file.getData()), file.getSize() };
 }
 
 py::list Parameters (SharedRenderer& renderer)
@@ -105,16 +143,18 @@ PYBIND11_MODULE (_gorlan, module)
     using namespace gorlan::python;
     // JUCE once for the process, never shut down: renderers may live until the interpreter exits.
     juce::initialiseJuce_GUI();
-    MessageLoop::Start();
     TranslateRenderErrors (module);
     // pybind11 finds numpy's C API on first use, importing numpy, which lets go of the interpreter's
     // lock; two threads returning their first renders at once would deadlock there. So now.
     py::array_t<float> (0);
     BindJobArguments (module);
+    module.def ("notes_to_midi", &NotesToMidi);
 
     py::class_<SharedRenderer> (module, "Renderer")
         .def (py::init (&LoadRenderer), py::arg ("bundle"), py::arg ("sample_rate"), py::arg ("block_size"))
         .def ("parameters", &Parameters)
         .def ("render", &Render)
+        .def ("run_job", &RunJob)
+        .def ("render_job", &RenderJob)
         .def_property_readonly ("load_seconds", &SharedRenderer::LoadSeconds);
 }

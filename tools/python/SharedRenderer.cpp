@@ -5,7 +5,8 @@
 namespace gorlan::python
 {
 SharedRenderer::SharedRenderer (const std::string& bundle, double sampleRate, int blockSize)
-    : Renderer (render::PathBytes::FromArgument (render::PathBytes::Decode (bundle)), sampleRate, blockSize)
+    : BundleFile (render::PathBytes::FromArgument (render::PathBytes::Decode (bundle))),
+      Renderer (BundleFile, sampleRate, blockSize)
 {
 }
 

@@ -9,9 +9,9 @@ gorlan-render takes. gorlan.cluster maps batch jobs over a Dask cluster.
 """
 from ._gorlan import RenderError
 from .default_plugin import default_plugin
-from .renderer import Parameter, Renderer
+from .renderer import Parameter, Renderer, notes_to_midi
 
 RenderError.__module__ = __name__
 RenderError.__doc__ = "What gorlan-render would refuse, or a render that failed; the message is gorlan-render's."
 
-__all__ = ["Parameter", "RenderError", "Renderer", "default_plugin"]
+__all__ = ["Parameter", "RenderError", "Renderer", "default_plugin", "notes_to_midi"]

@@ -4,12 +4,12 @@
     import gorlan.cluster
 
     with LocalCluster(n_workers=2, threads_per_worker=1) as cluster, Client(cluster) as client:
-        results = gorlan.cluster.render_jobs(client, jobs, index="index.jsonl")
+        outcomes = gorlan.cluster.render_jobs(client, jobs, index="index.jsonl")
 
-The jobs are dicts in gorlan-render's batch format (one line of a --batch file, read with
-json.loads). Their files are read and written by the workers, so on several machines they must
-be paths every worker reaches (a shared folder); relative paths are taken from the folder the
-client runs in.
+The jobs are dicts in gorlan-render's batch format (one line of a --batch file, as json.loads
+reads it). Their files are read and written by the workers, so on several machines they must be
+paths every worker reaches (a shared folder); relative names are taken from the folder the client
+runs in.
 """
 import json
 import os
@@ -18,7 +18,7 @@ import threading
 
 from .renderer import Renderer
 
-# One renderer per worker thread and plug-in, rate and block size, loaded by its first job.
+# Renderers of this worker thread, by plug-in, rate and block size, each loaded by its first job.
 _renderers = threading.local()
 
 
@@ -31,34 +31,25 @@ def worker_renderer(plugin, sample_rate, block_size):
     return cache[key]
 
 
-def _absolute(job, folder):
-    """The job with its relative paths made absolute from the client's folder."""
-    job = dict(job)
-    for field in ("midi", "output", "state", "automation", "png", "save_state"):
-        if isinstance(job.get(field), str) and job[field] not in ("", "-"):
-            job[field] = os.path.join(folder, job[field])
-    return job
-
-
-def _render_job(number, job, plugin, arrays):
-    """Runs on a worker: one job's outcome, its error as text instead of an exception."""
-    outcome = {"job": number, "output": job.get("output"), "frames": None, "peak": None, "error": None}
+def _render_job(number, job, folder, plugin, arrays):
+    """Runs on a worker: one job's outcome, a failure as its message instead of an exception."""
+    outcome = {"job": number, "output": None, "frames": None, "peak": None, "error": None}
     try:
         renderer = worker_renderer(plugin, job.get("rate", 48000), job.get("block", 512))
         if arrays:
-            audio = renderer.render_job_array(job)
+            audio = renderer.render_job(job, folder)
             outcome.update(frames=audio.shape[1], peak=float(abs(audio).max(initial=0.0)), audio=audio)
         else:
-            outcome.update(renderer.run_job(job))
+            outcome.update(renderer.run_job(job, folder))
     except Exception as error:  # reported in the outcome: the other jobs go on
         outcome["error"] = str(error)
     return outcome
 
 
 def write_index(path, outcomes):
-    """The outcomes as JSON lines (job, output, frames, peak, error), written to a temporary
-    file beside PATH and moved into place when complete. Refuses to replace anything but a
-    regular file."""
+    """The outcomes as JSON lines (job, output, frames, peak, error, warning), written to a
+    temporary file beside PATH and moved into place when complete. Refuses to replace anything
+    but a regular file."""
     if os.path.lexists(path) and not os.path.isfile(path):
         raise ValueError(f"cannot write the index '{path}': it is there and is not a regular file")
     target = os.path.realpath(path)
@@ -76,16 +67,17 @@ def write_index(path, outcomes):
 
 
 def render_jobs(client, jobs, *, plugin=None, index=None, arrays=False):
-    """Renders the jobs on the client's cluster and returns one outcome per job, in job order:
-    a dict with job (its number from 1, as a batch file's line), output, frames, peak and error
-    (None, or gorlan-render's message for a job that failed; the other jobs still run).
+    """Renders the jobs on the client's cluster and returns one outcome per job, in job order: a
+    dict with job (its number from 1, as a batch file's line), output, frames, peak, warning and
+    error (None, or gorlan-render's message for a job that failed; the other jobs still run).
 
-    plugin: the bundle every worker hosts (by default the one gorlan.Renderer finds on that
-    worker). index: a path to write the outcomes to as JSON lines. arrays: instead of writing
-    the jobs' outputs, return each render as the outcome's "audio" (channels, frames) array.
+    Every worker thread loads one renderer per plug-in, rate and block size and keeps it for the
+    jobs that follow. plugin: the bundle every worker hosts (by default the one gorlan.Renderer
+    finds on that worker). index: a path to write the outcomes to as JSON lines. arrays: instead
+    of writing the jobs' outputs, return each render as the outcome's "audio" (channels, frames).
     """
     folder = os.getcwd()
-    futures = [client.submit(_render_job, number, _absolute(job, folder), plugin, arrays, pure=False)
+    futures = [client.submit(_render_job, number, dict(job), folder, plugin, arrays, pure=False)
                for number, job in enumerate(jobs, start=1)]
     outcomes = client.gather(futures)
     if index is not None:

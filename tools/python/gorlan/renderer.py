@@ -73,6 +73,23 @@ def _note(index, note):
     return float(time), int(key), int(velocity), float(length)
 
 
+def _notes(notes):
+    return [_note(index, note) for index, note in enumerate(notes)]
+
+
+def notes_to_midi(notes):
+    """The notes, (time, key, velocity, length) as render() takes them, as the bytes of a type 0
+    Standard MIDI File: what a batch job's "midi" file can hold. Raises RenderError for a note
+    out of range, as render() does."""
+    return _gorlan.notes_to_midi(_notes(notes))
+
+
+def _job_text(job):
+    if not hasattr(job, "items"):
+        raise ValueError("a job is a dict in gorlan-render's batch format, e.g. {\"midi\": \"a.mid\", \"output\": \"a.wav\"}")
+    return json.dumps(job)
+
+
 def _add_input(arguments, midi, midi_bytes, notes):
     if sum(source is not None for source in (midi, midi_bytes, notes)) > 1:
         raise ValueError("give one of midi, midi_bytes and notes")
@@ -81,7 +98,7 @@ def _add_input(arguments, midi, midi_bytes, notes):
     elif midi_bytes is not None:
         arguments.midi_bytes = bytes(midi_bytes)
     elif notes is not None:
-        arguments.notes = [_note(index, note) for index, note in enumerate(notes)]
+        arguments.notes = _notes(notes)
 
 
 def _add_automation(arguments, automation):
@@ -168,3 +185,20 @@ class Renderer:
         arguments.max_tail = _max_tail(max_tail)
         arguments.allow_silence = bool(allow_silence)
         return self._native.render(arguments)
+
+    def run_job(self, job, folder=None):
+        """Renders one job of gorlan-render's batch format (a dict, as json.loads reads one line of
+        a --batch file) and writes its outputs as gorlan-render --batch does: the same bytes,
+        temporary files renamed into place once complete, nothing written when it fails.
+        Relative names are taken from folder (by default the working folder). The job's "rate"
+        and "block" must be the renderer's.
+
+        Returns {"output": the WAV's path, "frames": its length, "peak": its peak level,
+        "warning": None or what gorlan-render would warn of}; raises RenderError with the
+        message gorlan-render gives for the job.
+        """
+        return self._native.run_job(_job_text(job), os.fsencode(folder if folder is not None else os.getcwd()))
+
+    def render_job(self, job, folder=None):
+        """As run_job, but returns the render as render() does instead of writing any file."""
+        return self._native.render_job(_job_text(job), os.fsencode(folder if folder is not None else os.getcwd()))
