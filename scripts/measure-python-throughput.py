@@ -8,9 +8,9 @@ The job: one note of 2 seconds (key 45, velocity 100) and no tail, written as a 
 in gorlan-render's batch format.
 Prints the plug-in's load time apart from the render time, jobs per second on one thread and on
 two (each thread with its renderer), and the time per job through a Dask LocalCluster of two
-worker processes and of two threads in one process, and gorlan-render --batch --jobs 2 on the same
-jobs (the whole run, its start and the plug-in's load included). The machine may be shared: each figure is
-the best of R rounds, the cases taking turns.
+worker processes and of two threads in one process, and gorlan-render --batch on the same jobs with
+one worker and with two (the whole run, its start and the plug-in's load included). The machine may
+be shared: each figure is the best of R rounds, the cases taking turns.
 """
 import argparse
 import json
@@ -55,13 +55,13 @@ def run_on_dask(client, jobs):
     return elapsed
 
 
-def run_batch(render, folder, jobs):
-    """Seconds gorlan-render --batch --jobs 2 takes for the jobs, start to end."""
+def run_batch(render, folder, jobs, workers):
+    """Seconds gorlan-render --batch --jobs WORKERS takes for the jobs, start to end."""
     batch = os.path.join(folder, "jobs.jsonl")
     with open(batch, "w") as file:
         file.writelines(json.dumps(one) + "\n" for one in jobs)
     started = time.perf_counter()
-    subprocess.run([render, "--batch", batch, "--jobs", "2"], check=True, capture_output=True)
+    subprocess.run([render, "--batch", batch, "--jobs", str(workers)], check=True, capture_output=True)
     return time.perf_counter() - started
 
 
@@ -85,16 +85,18 @@ def main():
         renderers = [first, gorlan.Renderer()]
         first.run_job(jobs[0])  # warm caches
 
-        one, two = [], []
+        one, two, batch_one, batch_two = [], [], [], []
         for _ in range(arguments.rounds):
             one.append(run_on_threads(renderers[:1], jobs))
             two.append(run_on_threads(renderers, jobs))
-        best_one, best_two = min(one), min(two)
+            batch_one.append(run_batch(arguments.render, folder, jobs, 1))
+            batch_two.append(run_batch(arguments.render, folder, jobs, 2))
+        best_one, best_two, best_batch = min(one), min(two), min(batch_two)
         print(f"one thread:  {arguments.jobs / best_one:.1f} jobs/s ({best_one / arguments.jobs * 1000:.1f} ms a job)")
         print(f"two threads: {arguments.jobs / best_two:.1f} jobs/s, {best_one / best_two:.2f}x one thread")
 
-        best_batch = min(run_batch(arguments.render, folder, jobs) for _ in range(arguments.rounds))
-        print(f"gorlan-render --batch --jobs 2: {arguments.jobs / best_batch:.1f} jobs/s, start and load included")
+        print(f"gorlan-render --batch --jobs 1: {arguments.jobs / min(batch_one):.1f} jobs/s, --jobs 2: "
+              f"{arguments.jobs / best_batch:.1f} jobs/s (start and load included)")
 
         clusters = {"LocalCluster, 2 processes": dict(n_workers=2, threads_per_worker=1, processes=True),
                     "LocalCluster, 2 threads in 1 process": dict(n_workers=1, threads_per_worker=2, processes=False)}
