@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Throughput of the Python module and of Dask, for the figures in docs/performance.md.
+"""Throughput of the Python module and of Dask, for the figures in docs/python.md.
 
 Usage: PYTHONPATH=build/tools/python scripts/measure-python-throughput.py [--jobs N] [--rounds R]
                                                                         [--render build/tools/gorlan-render]
