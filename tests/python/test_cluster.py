@@ -6,6 +6,7 @@ import numpy as np
 import pytest
 from dask.distributed import Client, LocalCluster
 
+import gorlan
 import gorlan.cluster
 from conftest import command_line_error, read_wav, run_command_line, write_midi
 
@@ -71,6 +72,8 @@ def test_written_files_have_the_command_line_bytes(client, tmp_path, monkeypatch
 def test_arrays_come_back_instead_of_files(client, renderer, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
     jobs = short_jobs(tmp_path, 4)
-    for job, outcome in zip(jobs, gorlan.cluster.render_jobs(client, jobs, arrays=True)):
+    jobs[3]["rate"] = "44100"
+    renderers = [renderer] * 3 + [gorlan.Renderer(sample_rate=44100)]
+    for job, outcome, serial in zip(jobs, gorlan.cluster.render_jobs(client, jobs, arrays=True), renderers):
         assert not (tmp_path / job["output"]).exists()
-        np.testing.assert_array_equal(outcome["audio"], serial_render(renderer, tmp_path, job))
+        np.testing.assert_array_equal(outcome["audio"], serial_render(serial, tmp_path, job))

@@ -9,10 +9,15 @@ namespace gorlan::python
 {
 namespace
 {
+render::BatchJob Parse (const std::string& json, const std::string& folder)
+{
+    return render::BatchJob::Parse (juce::String::fromUTF8 (json.data(), (int) json.size()), 1, {},
+                                    render::PathBytes::FromArgument (render::PathBytes::Decode (folder)));
+}
+
 render::BatchJob ParseFor (SharedRenderer& renderer, const std::string& json, const std::string& folder)
 {
-    auto job = render::BatchJob::Parse (juce::String::fromUTF8 (json.data(), (int) json.size()), 1, {},
-                                        render::PathBytes::FromArgument (render::PathBytes::Decode (folder)));
+    auto job = Parse (json, folder);
     auto& options = job.Options;
 
     if (options.SampleRate != renderer.Jobs().SampleRate() || options.BlockSize != renderer.Jobs().BlockSize())
@@ -31,6 +36,12 @@ const std::vector<render::AutomationLane>* InlineAutomation (const render::Batch
     return job.HasInlineAutomation ? &job.InlineAutomation : nullptr;
 }
 } // namespace
+
+std::pair<double, int> BatchJobRateAndBlock (const std::string& json, const std::string& folder)
+{
+    const auto job = Parse (json, folder);
+    return { job.Options.SampleRate, job.Options.BlockSize };
+}
 
 BatchJobRun RunBatchJob (SharedRenderer& renderer, const std::string& json, const std::string& folder)
 {

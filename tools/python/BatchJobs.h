@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gorlan::python
@@ -18,6 +19,9 @@ struct BatchJobRun
     float Peak = 0.0f;
     std::string Warning; // empty, or what gorlan-render would warn of
 };
+
+// The sample rate and block size the job asks for, to choose its renderer by.
+std::pair<double, int> BatchJobRateAndBlock (const std::string& json, const std::string& folder);
 
 // Renders the job and writes its outputs as gorlan-render --batch does.
 BatchJobRun RunBatchJob (SharedRenderer& renderer, const std::string& json, const std::string& folder);

@@ -149,6 +149,7 @@ PYBIND11_MODULE (_gorlan, module)
     py::array_t<float> (0);
     BindJobArguments (module);
     module.def ("notes_to_midi", &NotesToMidi);
+    module.def ("batch_job_rate_and_block", &BatchJobRateAndBlock);
 
     py::class_<SharedRenderer> (module, "Renderer")
         .def (py::init (&LoadRenderer), py::arg ("bundle"), py::arg ("sample_rate"), py::arg ("block_size"))

@@ -16,6 +16,7 @@ import os
 import secrets
 import threading
 
+from . import _gorlan
 from .renderer import Renderer
 
 # Renderers of this worker thread, by plug-in, rate and block size, each loaded by its first job.
@@ -35,7 +36,9 @@ def _render_job(number, job, folder, plugin, arrays):
     """Runs on a worker: one job's outcome, a failure as its message instead of an exception."""
     outcome = {"job": number, "output": None, "frames": None, "peak": None, "error": None}
     try:
-        renderer = worker_renderer(plugin, job.get("rate", 48000), job.get("block", 512))
+        # The rate and block size as gorlan-render reads them ("rate": "44100" too).
+        rate, block = _gorlan.batch_job_rate_and_block(json.dumps(job), os.fsencode(folder))
+        renderer = worker_renderer(plugin, int(rate), block)
         if arrays:
             audio = renderer.render_job(job, folder)
             outcome.update(frames=audio.shape[1], peak=float(abs(audio).max(initial=0.0)), audio=audio)
