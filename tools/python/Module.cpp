@@ -1,5 +1,6 @@
-// The compiled half of the Python package gorlan: the renderer and its error. The package's
-// Python half checks and converts the arguments and documents the API.
+// The compiled half of the Python package gorlan: the renderer, batch jobs, note lists as MIDI and
+// the renderer's error. The package's Python half checks and converts the arguments and documents
+// the API.
 #include "BatchJobs.h"
 #include "JobArguments.h"
 #include "NoteListMidi.h"
