@@ -59,3 +59,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${GORLAN_PACKAGING_DIR}/copyright
 
 # Everything the rules above install, for scripts that build only what they install.
 add_custom_target(gorlan_installable DEPENDS Gorlan_VST3 Gorlan_LV2 Gorlan_Standalone gorlan-render-installed gorlan_docs)
+if(TARGET gorlan_python)
+    add_dependencies(gorlan_installable gorlan_python)
+endif()

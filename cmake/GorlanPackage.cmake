@@ -15,6 +15,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     ".\n"
     "This package holds the VST3 and LV2 plug-ins, the standalone application and\n"
     "gorlan-render, which plays a MIDI file through the plug-in into a WAV file.")
+if(TARGET gorlan_python)
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+        "\n.\nThe Python 3 module gorlan renders into numpy arrays and over Dask clusters.")
+endif()
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_FILE_NAME gorlan-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
@@ -30,8 +34,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps reads the libraries each binary names.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The Standalone opens JACK at run time when it is there; ALSA it links.
+# The Standalone opens JACK at run time when it is there; ALSA it links. The Python module needs
+# Python 3.11 and numpy, its cluster helper Dask: suggested only, so that the plug-ins gain no
+# dependency from it.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libjack-jackd2-0 | libjack0")
+if(TARGET gorlan_python)
+    string(APPEND CPACK_DEBIAN_PACKAGE_SUGGESTS ", python3 (>= 3.11), python3-numpy, python3-distributed")
+endif()
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
     # An arm64 package from this machine: its libraries and their dependency information are the

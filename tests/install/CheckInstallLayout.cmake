@@ -1,10 +1,16 @@
-# cmake -DBUILD_DIR=<build> -DEXPECTED=<layout file> -DARCH=<processor> -DWORK=<scratch> -P CheckInstallLayout.cmake
+# cmake -DBUILD_DIR=<build> -DEXPECTED=<layout file> -DARCH=<processor> [-DPYTHON_MINOR=<n>] -DWORK=<scratch>
+#       -P CheckInstallLayout.cmake
 # Installs the build into a scratch DESTDIR under several prefixes and holds the files that land
 # there to the expected layout, which is written relative to the prefix. The build's
 # install_manifest.txt, which a real install's uninstall reads, is put back as it was.
-file(STRINGS ${EXPECTED} layout)
-list(TRANSFORM layout REPLACE "{arch}" "${ARCH}")
-list(SORT layout)
+# {python} is where Debian's python3 finds modules: lib/python3/dist-packages under /usr,
+# lib/python3.<PYTHON_MINOR>/dist-packages under any other prefix; without PYTHON_MINOR (a build
+# without the Python module) those lines are not expected.
+file(STRINGS ${EXPECTED} expected)
+list(TRANSFORM expected REPLACE "{arch}" "${ARCH}")
+if(NOT PYTHON_MINOR)
+    list(FILTER expected EXCLUDE REGEX "{python}")
+endif()
 
 set(manifest ${BUILD_DIR}/install_manifest.txt)
 file(MAKE_DIRECTORY ${WORK})
@@ -14,6 +20,12 @@ if(EXISTS ${manifest})
 endif()
 
 foreach(prefix /usr /opt/gorlan)
+    if(prefix STREQUAL "/usr")
+        list(TRANSFORM expected REPLACE "{python}" "lib/python3/dist-packages" OUTPUT_VARIABLE layout)
+    else()
+        list(TRANSFORM expected REPLACE "{python}" "lib/python3.${PYTHON_MINOR}/dist-packages" OUTPUT_VARIABLE layout)
+    endif()
+    list(SORT layout)
     set(destdir ${WORK}/destdir)
     file(REMOVE_RECURSE ${destdir})
     set(ENV{DESTDIR} ${destdir})

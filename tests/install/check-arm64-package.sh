@@ -27,7 +27,8 @@ build_packages "$arm64_build" "$version"
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
 lint_package
 check_tarball
-sed 's/{arch}/aarch64/' "$here/expected-layout.txt" | sort >"$work/expected.list"
+# The cross build leaves the Python module out (see the README).
+sed 's/{arch}/aarch64/' "$here/expected-layout.txt" | grep -v '{python}' | sort >"$work/expected.list"
 diff -u "$work/expected.list" "$work/deb.list" || fail "the arm64 package's layout differs from the x86-64 one's"
 
 unpack_package "$work/root"
