@@ -76,4 +76,5 @@ def test_arrays_come_back_instead_of_files(client, renderer, tmp_path, monkeypat
     renderers = [renderer] * 3 + [gorlan.Renderer(sample_rate=44100)]
     for job, outcome, serial in zip(jobs, gorlan.cluster.render_jobs(client, jobs, arrays=True), renderers):
         assert not (tmp_path / job["output"]).exists()
+        assert outcome["error"] is None
         np.testing.assert_array_equal(outcome["audio"], serial_render(serial, tmp_path, job))

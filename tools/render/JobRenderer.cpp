@@ -172,7 +172,16 @@ JobRenderer::JobRenderer (const juce::File& pluginBundle, double sampleRate, int
     SecondsToLoad = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 }
 
-JobRenderer::~JobRenderer() = default;
+JobRenderer::~JobRenderer()
+{
+    // Queued in order: once this has run, every instance this renderer retired is gone too.
+    PluginHostThread::Run ([] {});
+}
+
+void JobRenderer::RetireOnHostingThread::operator() (HostedPlugin* plugin) const
+{
+    PluginHostThread::Post ([plugin] { delete plugin; });
+}
 
 std::vector<ParameterInfo> JobRenderer::Parameters()
 {
@@ -209,7 +218,8 @@ JobResult JobRenderer::Render (const RenderJob& job, const MidiTimeline& timelin
                                const std::optional<juce::MemoryBlock>& state, AudioSink& sink,
                                const RenderProgress& progress)
 {
-    HostedPlugin plugin (Binary, Rate, Block);
+    const Instance instance (new HostedPlugin (Binary, Rate, Block));
+    auto& plugin = *instance;
     Configure (plugin, state, job);
     auto automation = Automate (plugin, job, Rate);
 

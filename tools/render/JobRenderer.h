@@ -31,7 +31,10 @@ struct JobResult
 
 // Renders jobs through one plug-in binary, loaded once when the renderer is made. Every job gets
 // an instance of its own, so it gives the same bytes whatever was rendered before it; one more
-// instance is kept alive meanwhile so that the binary stays loaded between jobs.
+// instance is kept alive meanwhile so that the binary stays loaded between jobs. A job's instance
+// is deleted on the hosting thread while the caller goes on. (Instances are not made ahead of
+// their jobs: JUCE's VST3 hosting moves the whole process into the plug-in's folder while it makes
+// one, and a caller resolving a relative name meanwhile would look in the wrong place.)
 //
 // Threads: one renderer renders one job at a time. Several renderers may render at once on
 // different threads, in one process: loading, making, configuring and deleting instances run in
@@ -70,6 +73,13 @@ public:
     JobRenderer& operator= (const JobRenderer&) = delete;
 
 private:
+    struct RetireOnHostingThread
+    {
+        void operator() (HostedPlugin* plugin) const;
+    };
+
+    using Instance = std::unique_ptr<HostedPlugin, RetireOnHostingThread>;
+
     RenderSettings SettingsFor (const RenderJob& job) const;
 
     const double Rate;

@@ -32,7 +32,7 @@ public:
         if (std::this_thread::get_id() == Thread.get_id())
             return work();
 
-        Task task { &work, nullptr, false };
+        Task task { &work, nullptr, false, {} };
         std::unique_lock<std::mutex> lock (Guard);
         Queue.push_back (&task);
         Wake.notify_all();
@@ -42,12 +42,22 @@ public:
             std::rethrow_exception (task.Failure);
     }
 
+    void Post (std::function<void()> work)
+    {
+        auto* task = new Task { nullptr, nullptr, false, std::move (work) };
+        task->Work = &task->Owned;
+        const std::lock_guard<std::mutex> lock (Guard);
+        Queue.push_back (task);
+        Wake.notify_all();
+    }
+
 private:
     struct Task
     {
         const std::function<void()>* Work;
         std::exception_ptr Failure;
         bool Done = false;
+        std::function<void()> Owned; // set for posted work, which nobody waits for
     };
 
     void Serve()
@@ -66,6 +76,13 @@ private:
             lock.unlock();
             Perform (*task);
             lock.lock();
+
+            if (task->Owned)
+            {
+                delete task;
+                continue;
+            }
+
             task->Done = true;
             Wake.notify_all();
         }
@@ -90,11 +107,21 @@ private:
     bool Stopping = false;
     std::thread Thread; // last: it starts serving at once
 };
+
+HostingThread& TheHostingThread()
+{
+    static HostingThread thread;
+    return thread;
+}
 } // namespace
 
 void PluginHostThread::Run (const std::function<void()>& work)
 {
-    static HostingThread thread;
-    thread.Run (work);
+    TheHostingThread().Run (work);
+}
+
+void PluginHostThread::Post (std::function<void()> work)
+{
+    TheHostingThread().Post (std::move (work));
 }
 } // namespace gorlan::render

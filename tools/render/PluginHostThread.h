@@ -18,6 +18,9 @@ public:
     // thread itself runs at once.
     static void Run (const std::function<void()>& work);
 
+    // Queues the work there without waiting for it: it must not throw.
+    static void Post (std::function<void()> work);
+
     template <typename Work>
     static auto Result (Work&& work)
     {
