@@ -45,6 +45,10 @@ protected:
             GTEST_SKIP() << "the VST3 is not part of this build";
     }
 
+    // The renderer's hosting thread makes itself JUCE's message thread; tests later in this
+    // process that host plug-ins on this thread want it back.
+    void TearDown() override { juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread(); }
+
     const juce::File Bundle { GORLAN_VST3_BUNDLE };
 };
 } // namespace
